@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/command_line.h"
 #include "config/install_list.h"
 
 struct PlanWarning {
@@ -15,16 +16,6 @@ struct PlanWarning {
     std::string code;
     std::string message;
 };
-
-// How the system will split a command line into the program it starts.
-struct ProgramSplit {
-    bool quoted;
-    // The names Windows tries, in order, each with ".exe" added where the name
-    // has no extension; one unless the line is unquoted and has blanks.
-    std::vector<std::string> candidates;
-    int intended;  // the candidate the writer most likely meant
-};
-ProgramSplit SplitCommandLine(const std::string& commandLine);
 
 // Where a Windows path lies below root (the folder that stands for C:\), with
 // names matched without regard to case. Empty when it is not there or is not

@@ -1,7 +1,8 @@
-// The platform services the configuration code calls, for installplan on a
+// The platform services the configuration code calls, for the companions on a
 // host that is not Windows: profile reads over real files, with the project's
 // own profile reader, and a registry that holds nothing, so the language key
-// comes from --locale or is the default.
+// comes from the caller (installplan's --locale, the trace's Locale value) or
+// is the default.
 #include <cstdio>
 #include <string>
 
