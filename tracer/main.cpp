@@ -160,6 +160,7 @@ int TraceCommand(std::string sequencer, std::string out, bool snapshots) {
     if (!std::filesystem::is_regular_file(sequencer, error))
         return Fail(2, "cannot start " + sequencer + ": no such program");
     if (out.empty()) out = DefaultOut();
+    const bool folderExisted = std::filesystem::exists(out, error);
     std::string reason;
     if (!MakeFolder(out, reason)) return Fail(2, reason);
     const std::filesystem::path traceFile = std::filesystem::path(out) / "trace.jsonl";
@@ -168,10 +169,14 @@ int TraceCommand(std::string sequencer, std::string out, bool snapshots) {
         return Fail(2, traceFile.string() + " already exists; give another --out folder");
 
     const TraceRunResult run = TraceRun(TraceRunOptions{sequencer, traceFile.string(), snapshots});
-    if (run.exitCode == 2) return Fail(2, run.error);
+    if (run.exitCode == 2) {
+        // Nothing was started: a folder made for this run goes again (only if empty).
+        if (!folderExisted) std::filesystem::remove(out, error);
+        return Fail(2, run.error);
+    }
     std::string trace;
     if (!ReadFile(traceFile.string(), trace, reason))
-        return Fail(3, traceFile.string() + ": " + reason);
+        return Fail(3, traceFile.string() + ": " + reason + (run.error.empty() ? "" : "; " + run.error));
     const int reported = WriteReports(traceFile.string(), trace, out, 3);
     if (run.exitCode != 0) return Fail(run.exitCode, run.error);
     return reported;
