@@ -9,10 +9,12 @@ namespace {
 // A child cannot be older than its parent: a process whose recorded parent id
 // now belongs to a younger process of the run (the id was given out again) is
 // not that process's child. Unknown times do not rule anything out.
-bool MayBeChildOf(const FILETIME& child, const FILETIME& parent) {
-    const bool unknown = (child.dwLowDateTime == 0 && child.dwHighDateTime == 0) ||
-                         (parent.dwLowDateTime == 0 && parent.dwHighDateTime == 0);
-    return unknown || CompareFileTime(&child, &parent) >= 0;
+bool MayBeChildOf(HANDLE child, HANDLE parent) {
+    const FILETIME childCreated = CreationTime(child);
+    const FILETIME parentCreated = CreationTime(parent);
+    const bool unknown = (childCreated.dwLowDateTime == 0 && childCreated.dwHighDateTime == 0) ||
+                         (parentCreated.dwLowDateTime == 0 && parentCreated.dwHighDateTime == 0);
+    return unknown || CompareFileTime(&childCreated, &parentCreated) >= 0;
 }
 
 const SnapshotEntry* FindEntry(const std::vector<SnapshotEntry>& snapshot, DWORD pid) {
@@ -58,13 +60,12 @@ void AdoptNewDescendants(WatchState& state, const std::vector<SnapshotEntry>& sn
             if (entry.pid == 0 || FindRunProcess(state, entry.pid)) continue;
             const RunProcess* parent = TrustedRunProcess(state, entry.parent);
             if (!parent) continue;
-            FILETIME created;
-            HANDLE handle = OpenRunCandidate(entry.pid, created);
-            if (!MayBeChildOf(created, parent->created)) {
+            HANDLE handle = OpenRunCandidate(entry.pid);
+            if (!MayBeChildOf(handle, parent->handle)) {
                 CloseHandle(handle);
                 continue;
             }
-            AddRunProcess(state, entry.pid, handle, created, entry.parent, false, false);
+            AddRunProcess(state, entry.pid, handle, entry.parent, false, false);
             found = true;
         }
     }
@@ -83,20 +84,19 @@ bool AdoptIfOfRun(WatchState& state, DWORD pid, const std::vector<SnapshotEntry>
     }
     if (!top) return false;
     // From the top down, so that each process's parent is known before it.
-    FILETIME parentCreated = top->created;
+    HANDLE parent = top->handle;
     for (size_t i = chain.size(); i-- > 0;) {
-        FILETIME created;
-        HANDLE handle = OpenRunCandidate(chain[i].pid, created);
-        if (!handle || !MayBeChildOf(created, parentCreated)) {
+        HANDLE handle = OpenRunCandidate(chain[i].pid);
+        if (!handle || !MayBeChildOf(handle, parent)) {
             if (handle) CloseHandle(handle);
             return false;
         }
         // A process still in the job is one whose announcement is yet to come.
         BOOL inJob = FALSE;
         if (state.job) IsProcessInJob(handle, state.job, &inJob);
-        AddRunProcess(state, chain[i].pid, handle, created, chain[i].parent, inJob != FALSE,
+        AddRunProcess(state, chain[i].pid, handle, chain[i].parent, inJob != FALSE,
                       !state.snapshots && !inJob);
-        parentCreated = created;
+        parent = handle;
     }
     return true;
 }

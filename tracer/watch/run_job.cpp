@@ -27,17 +27,21 @@ bool CreateRunJob(HANDLE port, HANDLE& job, std::string& reason) {
 }
 
 void HandleJobMessage(WatchState& state, DWORD message, DWORD pid) {
-    // An end seen before this message is written before it.
-    RecordEndedProcesses(state);
     switch (message) {
-    case JOB_OBJECT_MSG_NEW_PROCESS:
+    case JOB_OBJECT_MSG_NEW_PROCESS: {
         // The sequencer is announced too, when it is put in the job.
-        if (!FindRunProcess(state, pid) || FindRunProcess(state, pid)->ended) {
-            FILETIME created;
-            HANDLE handle = OpenRunCandidate(pid, created);
-            AddRunProcess(state, pid, handle, created, 0, true, false);
-        }
+        const RunProcess* known = FindRunProcess(state, pid);
+        if (known && !known->ended) break;
+        HANDLE handle = OpenRunCandidate(pid);
+        const DWORD parent = ParentOf(handle, pid);
+        // The job's own messages come in order; the end of a process outside
+        // the job (posted by its end wait) may still be on its way. One that
+        // has ended is written first, but never the new process's parent,
+        // which was running when it started it.
+        RecordEndedProcesses(state, true, parent);
+        AddRunProcess(state, pid, handle, parent, true, false);
         break;
+    }
     case JOB_OBJECT_MSG_EXIT_PROCESS:
     case JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS:
         RecordJobExit(state, pid);

@@ -28,23 +28,6 @@ struct BasicInformation {
 };
 typedef LONG(WINAPI* QueryInformationProcess)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
-// The parent from the process itself, else from the process list; 0 when
-// neither tells.
-DWORD ParentOf(HANDLE handle, DWORD pid) {
-    static const QueryInformationProcess query = reinterpret_cast<QueryInformationProcess>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
-                                               "NtQueryInformationProcess")));
-    BasicInformation basic;
-    if (handle && query && query(handle, 0, &basic, sizeof basic, nullptr) == 0)
-        return DWORD(basic.inheritedFromUniqueProcessId);
-    std::vector<SnapshotEntry> snapshot;
-    if (TakeProcessSnapshot(snapshot)) {
-        for (const SnapshotEntry& entry : snapshot)
-            if (entry.pid == pid) return entry.parent;
-    }
-    return 0;
-}
-
 // Under Wine a new process's image can be read only once the process has begun
 // running (some milliseconds after it is announced); on Windows at once.
 std::string ImageOf(HANDLE handle) {
@@ -91,40 +74,63 @@ void WriteEndFromHandle(WatchState& state, RunProcess& process) {
              GetExitCodeProcess(process.handle, &code) ? nlohmann::json(code) : nlohmann::json());
 }
 
-void WaitForEnd(RunProcess& process) {
-    if (!RegisterWaitForSingleObject(&process.endWait, process.handle, OnProcessEnded,
-                                     reinterpret_cast<PVOID>(ULONG_PTR(process.pid)), INFINITE,
-                                     WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
-        // Its end is then seen at the next poll, by RecordEndedProcesses.
-        process.endWait = nullptr;
-    }
+// Under Wine a process whose first thread has not been set up yet reads as
+// signalled, with STILL_ACTIVE as its exit code: only both together say ended.
+// (A process that really exits with code 259 then never reads as ended here;
+// the job's message still ends it.)
+bool HasEnded(HANDLE handle) {
+    DWORD code;
+    return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code) &&
+           code != STILL_ACTIVE;
 }
 
 }  // namespace
 
 void SetEndPort(HANDLE port) { EndPort = port; }
 
-HANDLE OpenRunCandidate(DWORD pid, FILETIME& created) {
-    created = FILETIME{0, 0};
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
-    FILETIME exited, kernel, user;
-    if (handle) GetProcessTimes(handle, &created, &exited, &kernel, &user);
-    return handle;
+DWORD ParentOf(HANDLE handle, DWORD pid) {
+    static const QueryInformationProcess query = reinterpret_cast<QueryInformationProcess>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
+                                               "NtQueryInformationProcess")));
+    BasicInformation basic;
+    if (handle && query && query(handle, 0, &basic, sizeof basic, nullptr) == 0)
+        return DWORD(basic.inheritedFromUniqueProcessId);
+    std::vector<SnapshotEntry> snapshot;
+    if (TakeProcessSnapshot(snapshot)) {
+        for (const SnapshotEntry& entry : snapshot)
+            if (entry.pid == pid) return entry.parent;
+    }
+    return 0;
 }
 
-void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, const FILETIME& created,
-                   DWORD parent, bool inJob, bool breakaway) {
+
+HANDLE OpenRunCandidate(DWORD pid) {
+    return OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+}
+
+// Under Wine a process that has not begun running gives a creation time of
+// 0x5555555555555555: a time still to come is taken as unknown.
+FILETIME CreationTime(HANDLE process) {
+    FILETIME created = {0, 0}, exited, kernel, user, now;
+    GetSystemTimeAsFileTime(&now);
+    if (!process || !GetProcessTimes(process, &created, &exited, &kernel, &user) ||
+        CompareFileTime(&created, &now) > 0) {
+        created = FILETIME{0, 0};
+    }
+    return created;
+}
+
+void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, DWORD parent, bool inJob,
+                   bool breakaway) {
     RunProcess process{};
     process.pid = pid;
     process.handle = handle;
-    process.created = created;
     process.parent = parent ? parent : ParentOf(handle, pid);
     process.image = ImageOf(handle);
     process.startUs = TraceNowUs(state.trace);
     process.inJob = inJob;
     process.breakaway = breakaway;
-    if (handle) WaitForEnd(process);
-    if (process.image.empty() && handle && WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) {
+    if (process.image.empty() && handle && !HasEnded(handle)) {
         process.imagePending = true;
         HoldStartLine(state.trace, pid, process.startUs);
     } else {
@@ -137,12 +143,9 @@ void AddSequencer(WatchState& state, const PROCESS_INFORMATION& started) {
     RunProcess process{};
     process.pid = started.dwProcessId;
     process.handle = started.hProcess;
-    FILETIME exited, kernel, user;
-    GetProcessTimes(started.hProcess, &process.created, &exited, &kernel, &user);
     process.parent = GetCurrentProcessId();
     process.startUs = TraceNowUs(state.trace);
     process.sequencer = true;
-    WaitForEnd(process);
     state.processes.push_back(process);
 }
 
@@ -157,21 +160,49 @@ bool IsLiveRunProcess(WatchState& state, DWORD pid) {
     return process && !process->ended;
 }
 
-void RecordEndedProcesses(WatchState& state) {
+void WatchEnds(WatchState& state) {
     for (RunProcess& process : state.processes) {
-        if (!process.ended && process.handle &&
-            WaitForSingleObject(process.handle, 0) == WAIT_OBJECT_0) {
-            WriteEndFromHandle(state, process);
+        if (process.ended || !process.handle || process.inJob || process.endWait ||
+            HasEnded(process.handle)) {
+            continue;
         }
+        if (!RegisterWaitForSingleObject(&process.endWait, process.handle, OnProcessEnded,
+                                         reinterpret_cast<PVOID>(ULONG_PTR(process.pid)), INFINITE,
+                                         WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
+            process.endWait = nullptr;  // its end is seen at a poll
+        }
+    }
+}
+
+void RecordProcessEnd(WatchState& state, DWORD pid) {
+    RunProcess* process = FindRunProcess(state, pid);
+    if (!process || process->ended || !process->handle) return;
+    if (HasEnded(process->handle)) {
+        WriteEndFromHandle(state, *process);
+    } else if (process->endWait) {
+        // Under Wine the wait can end before the process has begun: wait again from the next poll.
+        UnregisterWaitEx(process->endWait, nullptr);
+        process->endWait = nullptr;
+    }
+}
+
+void RecordEndedProcesses(WatchState& state, bool outsideJobOnly, DWORD exceptPid) {
+    for (RunProcess& process : state.processes) {
+        if (process.ended || !process.handle || process.pid == exceptPid) continue;
+        if (outsideJobOnly && process.inJob) continue;
+        if (HasEnded(process.handle)) WriteEndFromHandle(state, process);
     }
 }
 
 void RecordJobExit(WatchState& state, DWORD pid) {
     RunProcess* process = FindRunProcess(state, pid);
     if (!process || process->ended) return;
-    // With a handle the end is written once the handle is signalled, with the exit code.
-    if (process->handle) RecordEndedProcesses(state);
-    else WriteEnd(state, *process, nullptr);
+    if (!process->handle) {
+        WriteEnd(state, *process, nullptr);
+    } else if (HasEnded(process->handle)) {
+        WriteEndFromHandle(state, *process);
+    }
+    // Otherwise its handle does not say so yet: a poll writes its end.
 }
 
 void RecordJobEmpty(WatchState& state) {

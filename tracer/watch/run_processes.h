@@ -5,14 +5,16 @@
 #include "tracer/watch/watch_state.h"
 
 // The process of pid, opened with the access installtrace needs; null when it
-// cannot be opened. created receives its creation time (zero when unknown).
-HANDLE OpenRunCandidate(DWORD pid, FILETIME& created);
+// cannot be opened.
+HANDLE OpenRunCandidate(DWORD pid);
+// When the process was created; zero when that cannot be told.
+FILETIME CreationTime(HANDLE process);
 
 // Records a process of the run other than the sequencer and writes its
 // process-start line. handle (from OpenRunCandidate) may be null; it is kept.
 // parent 0 asks Windows for the parent.
-void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, const FILETIME& created,
-                   DWORD parent, bool inJob, bool breakaway);
+void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, DWORD parent, bool inJob,
+                   bool breakaway);
 // Records the sequencer (its sequencer-start line is written by the caller).
 void AddSequencer(WatchState& state, const PROCESS_INFORMATION& process);
 
@@ -21,11 +23,22 @@ RunProcess* FindRunProcess(WatchState& state, DWORD pid);
 // True for a process of the run that has not ended.
 bool IsLiveRunProcess(WatchState& state, DWORD pid);
 
-// Writes the end of every process of the run whose handle is signalled. Called
-// before each other event, so that an end always comes before what followed it.
-void RecordEndedProcesses(WatchState& state);
-// The job says pid ended: for a process that could not be opened, the end is
-// written now (with no exit code); the others end by their handles.
+// The parent of the process, from the process itself, else from the process
+// list; 0 when neither tells.
+DWORD ParentOf(HANDLE handle, DWORD pid);
+
+// Sets up an end wait, which posts to the port, for each running process of
+// the run outside the job (the job announces the ends of its own).
+void WatchEnds(WatchState& state);
+// An end wait of pid posted to the port: writes its end.
+void RecordProcessEnd(WatchState& state, DWORD pid);
+// Writes the end of every process of the run that has ended, in
+// the order they became known; with outsideJobOnly, only of those the job does
+// not announce. exceptPid is left out: a process that has just started a child
+// was running then, whatever it does now.
+void RecordEndedProcesses(WatchState& state, bool outsideJobOnly = false, DWORD exceptPid = 0);
+// The job says pid ended: its end is written now, with the exit code when its
+// handle tells it.
 void RecordJobExit(WatchState& state, DWORD pid);
 // The job has no process left: every process announced by it has ended.
 void RecordJobEmpty(WatchState& state);

@@ -32,56 +32,52 @@ std::string FullPath(const std::string& path) {
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
-// One poll: the process list in snapshot mode, the windows, the status line.
-void Poll(WatchState& state, LONGLONG leftRunningDeadline) {
+// Handles one packet from the port.
+void HandlePacket(WatchState& state, DWORD bytes, ULONG_PTR key, LPOVERLAPPED overlapped) {
+    const DWORD pid = DWORD(reinterpret_cast<ULONG_PTR>(overlapped));
+    if (key == JobKey) HandleJobMessage(state, bytes, pid);
+    else if (key == ProcessEndedKey) RecordProcessEnd(state, pid);
+    // StopKey: the loop asks why.
+}
+
+// Waits up to timeoutMs for a packet and handles it; 0 handles every packet
+// already waiting. False with the reason when the port fails.
+bool HandlePackets(WatchState& state, DWORD timeoutMs, std::string& reason) {
+    for (;;) {
+        DWORD bytes = 0;
+        ULONG_PTR key = 0;
+        LPOVERLAPPED overlapped = nullptr;
+        if (!GetQueuedCompletionStatus(state.port, &bytes, &key, &overlapped, timeoutMs) &&
+            !overlapped) {
+            const DWORD error = GetLastError();
+            if (error == WAIT_TIMEOUT) return true;
+            reason = "the completion port failed: " + SystemErrorText(error);
+            return false;
+        }
+        HandlePacket(state, bytes, key, overlapped);
+        if (timeoutMs != 0) return true;
+    }
+}
+
+// One poll: the windows are listed, every process announced until then is
+// made known (so that no window of the run is taken for a stranger's), the
+// process list is read in snapshot mode, the windows compared, the status shown.
+bool Poll(WatchState& state, LONGLONG leftRunningDeadline, std::string& reason) {
+    const std::vector<HWND> windows = ListTopLevelWindows();
+    const LONGLONG walkUs = TraceNowUs(state.trace);
+    if (!HandlePackets(state, 0, reason)) return false;
+    // Ends that no message or end wait has told yet.
+    RecordEndedProcesses(state);
     PollSnapshot snapshot{};
     if (state.snapshots) {
         if (const std::vector<SnapshotEntry>* list = SnapshotOfPoll(snapshot)) {
-            RecordEndedProcesses(state);
             AdoptNewDescendants(state, *list);
             RecordVanishedProcesses(state, *list);
         }
     }
-    WalkWindows(state, snapshot);
+    WalkWindows(state, windows, walkUs, snapshot);
+    WatchEnds(state);
     UpdateStatusLine(state, leftRunningDeadline);
-}
-
-// Waits up to timeoutMs for one packet and handles it; false with the reason
-// when the port fails.
-bool HandleNextPacket(WatchState& state, DWORD timeoutMs, std::string& reason) {
-    DWORD bytes = 0;
-    ULONG_PTR key = 0;
-    LPOVERLAPPED overlapped = nullptr;
-    if (!GetQueuedCompletionStatus(state.port, &bytes, &key, &overlapped, timeoutMs) &&
-        !overlapped) {
-        const DWORD error = GetLastError();
-        if (error == WAIT_TIMEOUT) return true;
-        reason = "the completion port failed: " + SystemErrorText(error);
-        return false;
-    }
-    const DWORD pid = DWORD(reinterpret_cast<ULONG_PTR>(overlapped));
-    if (key == JobKey) HandleJobMessage(state, bytes, pid);
-    else if (key == ProcessEndedKey) RecordEndedProcesses(state);
-    return true;  // StopKey: the loop asks why
-}
-
-// Every packet already waiting, so that a walk knows every process announced
-// before it.
-bool HandleWaitingPackets(WatchState& state, std::string& reason) {
-    for (int i = 0; i < 1000; ++i) {
-        DWORD bytes;
-        ULONG_PTR key;
-        LPOVERLAPPED overlapped;
-        // Peek by a zero wait: a timeout means nothing is waiting.
-        if (!GetQueuedCompletionStatus(state.port, &bytes, &key, &overlapped, 0) && !overlapped) {
-            if (GetLastError() == WAIT_TIMEOUT) return true;
-            reason = "the completion port failed: " + SystemErrorText(GetLastError());
-            return false;
-        }
-        const DWORD pid = DWORD(reinterpret_cast<ULONG_PTR>(overlapped));
-        if (key == JobKey) HandleJobMessage(state, bytes, pid);
-        else if (key == ProcessEndedKey) RecordEndedProcesses(state);
-    }
     return true;
 }
 
@@ -90,28 +86,30 @@ bool HandleWaitingPackets(WatchState& state, std::string& reason) {
 Outcome WatchRun(WatchState& state) {
     LONGLONG nextPoll = 0;
     LONGLONG leftRunningDeadline = LLONG_MAX;
-    bool imagesPending = false;
     std::string reason;
     for (;;) {
+        const bool imagesPending = RetryPendingImages(state, false);
         if (state.trace.failed) return {false, state.trace.error};
         if (const char* stop = ConsoleStopReason()) return {false, stop};
         const LONGLONG now = TraceNowUs(state.trace);
         if (SequencerEnded(state)) {
             if (leftRunningDeadline == LLONG_MAX)
                 leftRunningDeadline = now + LONGLONG(LeftRunningWaitSeconds) * 1000000;
-            if (LiveProcessCount(state) == 0 || now >= leftRunningDeadline) return {true, ""};
+            if (LiveProcessCount(state) == 0 || now >= leftRunningDeadline) {
+                // A last walk: the windows of the processes that just ended are gone.
+                if (!Poll(state, leftRunningDeadline, reason)) return {false, reason};
+                return {true, ""};
+            }
         }
         if (now >= nextPoll) {
-            if (!HandleWaitingPackets(state, reason)) return {false, reason};
-            Poll(state, leftRunningDeadline);
+            if (!Poll(state, leftRunningDeadline, reason)) return {false, reason};
             nextPoll = now + PollUs;
             continue;
         }
         const LONGLONG until = nextPoll < leftRunningDeadline ? nextPoll : leftRunningDeadline;
         DWORD timeoutMs = DWORD((until - now + 999) / 1000);
         if (imagesPending && timeoutMs > ImageRetryMs) timeoutMs = ImageRetryMs;
-        if (!HandleNextPacket(state, timeoutMs, reason)) return {false, reason};
-        imagesPending = RetryPendingImages(state, false);
+        if (!HandlePackets(state, timeoutMs, reason)) return {false, reason};
     }
 }
 
@@ -145,8 +143,13 @@ TraceRunResult FollowSequencer(WatchState& state, const PROCESS_INFORMATION& sta
     AddSequencer(state, started);
     WatchConsoleSignals(state.port);
     OpenStatusLine(state.status);
-    // The sequencer runs from here whatever becomes of the trace.
+    // A first walk while the sequencer waits: the windows already up are
+    // recorded, and the first use of the window functions (slow under Wine)
+    // is over before the run begins.
+    std::string unused;  // a port that fails fails again in the loop, which says so
+    Poll(state, LLONG_MAX, unused);
     Outcome outcome{true, ""};
+    // The sequencer runs from here whatever becomes of the trace.
     if (ResumeThread(started.hThread) == DWORD(-1))
         outcome = {false, "the sequencer cannot be resumed: " + SystemErrorText(GetLastError())};
     CloseHandle(started.hThread);

@@ -22,8 +22,7 @@ struct RunProcess {
     DWORD pid;
     HANDLE handle;       // null when it could not be opened; held to the end, so that
                          // its pid cannot be given to another process meanwhile
-    HANDLE endWait;      // the wait that posts its end to the port; null without a handle
-    FILETIME created;    // zero when unknown
+    HANDLE endWait;      // the wait that posts its end to the port; null when none is set up
     DWORD parent;        // 0 when it cannot be told
     std::string image;   // the full path; empty when unknown
     LONGLONG startUs;    // when installtrace learnt of it

@@ -102,12 +102,16 @@ void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us
 
 }  // namespace
 
-void WalkWindows(WatchState& state, PollSnapshot& snapshot) {
-    ++state.walk;
-    const LONGLONG us = TraceNowUs(state.trace);
+std::vector<HWND> ListTopLevelWindows() {
     std::vector<HWND> windows;
-    windows.reserve(state.windows.size() + 16);
+    windows.reserve(64);
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG us,
+                 PollSnapshot& snapshot) {
+    ++state.walk;
     for (HWND window : windows) Remember(state, window).lastWalk = state.walk;
     LookUpOwners(state, windows, snapshot);
     for (auto entry = state.windows.begin(); entry != state.windows.end();) {

@@ -7,10 +7,14 @@
 #include "tracer/watch/process_snapshot.h"
 #include "tracer/watch/watch_state.h"
 
-// One walk over the top-level windows. Owners that are not known processes of
-// the run are looked up once in the poll's snapshot: an installer that left the
-// job becomes known this way.
-void WalkWindows(WatchState& state, PollSnapshot& snapshot);
+// The top-level windows now, from the top of the Z order.
+std::vector<HWND> ListTopLevelWindows();
+
+// One walk over the windows listed at walkUs. Owners that are not known
+// processes of the run are looked up once in the poll's snapshot: an installer
+// that left the job becomes known this way.
+void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG walkUs,
+                 PollSnapshot& snapshot);
 
 // The title of a watched window of pid (an installer window first), or null.
 const std::string* WatchedTitleOf(const WatchState& state, DWORD pid);

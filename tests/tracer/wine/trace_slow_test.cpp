@@ -11,10 +11,11 @@ TEST(TraceSlow, AVainSearchAndAnInstallerLeftRunning) {
     WinePrefix prefix;
     // Title has an upper-case letter: installseq folds only the window's title,
     // so it never matches and the search gives up after a minute. The
-    // installer outlives installseq by far more than installtrace waits.
-    PrepareTracedRun(prefix, EnglishList({{FakeInstaller("", "late", "Acme Late Setup", 0, 150000),
+    // installer outlives installseq by far more than installtrace waits; it is
+    // ended with the prefix, right after installtrace.
+    PrepareTracedRun(prefix, EnglishList({{FakeInstaller("", "late", "Acme Late Setup", 0, 300000),
                                            "Acme late", 0}}));
-    const TraceRunOutput run = RunInstalltrace(prefix, {"--out", "C:\\out"}, 200);
+    const TraceRunOutput run = RunInstalltrace(prefix, {"--out", "C:\\out"}, 200, false);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const Trace trace = ReadTrace(prefix, "out/trace.jsonl");
     ASSERT_GE(trace.lines.size(), 4u);

@@ -89,12 +89,12 @@ std::string ExitingLauncher(const std::string& label, int code, const std::strin
 }
 
 TraceRunOutput RunInstalltrace(const WinePrefix& prefix, const std::vector<std::string>& args,
-                               int timeoutSeconds) {
+                               int timeoutSeconds, bool waitForAll) {
     std::vector<std::string> command = {Installtrace};
     command.insert(command.end(), args.begin(), args.end());
     TraceRunOutput run{-1, ""};
     run.exitCode = prefix.Wine(command, timeoutSeconds, &run.output);
-    prefix.WaitForAll();
+    if (waitForAll) prefix.WaitForAll();
     return run;
 }
 

@@ -43,10 +43,10 @@ struct TraceRunOutput {
     int exitCode;
     std::string output;  // standard output and error
 };
-// Runs installtrace.exe with args in the prefix, then waits for every process
-// of the prefix (what the run left behind) to end.
+// Runs installtrace.exe with args in the prefix, then, unless told not to,
+// waits for every process of the prefix (what the run left behind) to end.
 TraceRunOutput RunInstalltrace(const WinePrefix& prefix, const std::vector<std::string>& args,
-                               int timeoutSeconds = 90);
+                               int timeoutSeconds = 90, bool waitForAll = true);
 
 // installtrace.exe running in the background.
 class BackgroundTrace {
