@@ -89,9 +89,9 @@ std::string Verdict(const RunReport& report) {
         followed += item.followUp.outcome == Outcome::Followed;
     }
     std::string text = report.complete ? "Traced to its end" : "The trace is INCOMPLETE";
-    if (report.totals.wall) text += " · " + FormatSeconds(*report.totals.wall);
-    text += " · " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
-            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer · " +
+    if (report.totals.wall) text += " &#183; " + FormatSeconds(*report.totals.wall);
+    text += " &#183; " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
+            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer &#183; " +
             (warnings ? std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") : "no warnings");
     return "<p class=\"verdict " + std::string(warnings ? "bad" : "ok") + "\">" + text + "</p>\n";
 }

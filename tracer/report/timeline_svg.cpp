@@ -183,7 +183,7 @@ void ItemRow(Svg& svg, const RunReport& report, size_t index, double y) {
     const std::string sub = item.started == false ? "did not start"
                             : item.started == true ? OutcomeName(item.followUp.outcome)
                                                    : "not seen";
-    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program) + " · " +
+    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program) + " &#183; " +
             (item.started == true && item.followUp.outcome == Outcome::Unknown ? "running" : sub) + "</text>\n");
 
     Windows(svg, report, item, y);
