@@ -42,7 +42,7 @@ svg text{font-family:"Segoe UI",system-ui,"DejaVu Sans",sans-serif;font-size:12p
 svg text.label{font-weight:600}svg text.label.bad{fill:#c62828}
 svg text.sub{fill:#5f6b7e;font-size:11px}
 svg text.tick{text-anchor:middle;fill:#5f6b7e;font-size:11px}
-svg text.cutlabel{text-anchor:middle;fill:#d93025;font-weight:600}
+svg text.cutlabel{text-anchor:end;fill:#d93025;font-weight:600}
 svg .grid{stroke:#e3e6ec;stroke-width:1}
 svg .stripe{fill:#f6f7f9}
 svg .sequencer{fill:#7a8394}
