@@ -283,6 +283,23 @@ TEST(Warnings, NonZeroExitCodesOfItemsAndInstallers) {
     }
 }
 
+TEST(Warnings, AnInstallerTheFollowUpMissedStillHasItsExitCodeChecked) {
+    FakeItem msi = Item("C:\\a\\setup.exe", 0, true, "acme", "Acme Setup");
+    msi.windowClass = "MsiDialogCloseClass";
+    msi.installerExit = 1603;
+    PlayedRun run = PlayRun({msi});
+    // A check the launcher ran and waited for: its code is the launcher's business.
+    run.trace.Start(0.051, 900, *run.itemPids[0], "C:\\a\\check.exe").End(0.06, 900, 1);
+    const Made made = Make(run.trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    const auto codes = WarningsOf(made.report, "exit-code");
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_NE(codes[0].second.find("pid " + std::to_string(*run.installerPids[0]) +
+                                   " (installer.exe) ended with exit code 1603"),
+              std::string::npos)
+        << codes[0].second;
+}
+
 TEST(Warnings, ProcessesStillRunningAfterTheRunBelongToTheirItem) {
     PlayedRun run = PlayRun({Item("C:\\a\\a.exe", 0, true, "alpha", "Alpha Setup")});
     run.trace.Start(0.2, 700, *run.itemPids[0], "C:\\a\\updater.exe");
