@@ -120,7 +120,7 @@ std::vector<Candidate> Candidates(const Trace& trace, const FollowUpInput& input
         const TracedWindow& window = trace.windows[w];
         if (window.className != InstallerWindowClass) continue;
         for (const TitleSpan& span : window.titles) {
-            if (span.from > lastSearch + SearchIntervalSeconds ||
+            if (span.from > lastSearch + WalkSlack ||
                 (span.to && *span.to <= input.itemEnd))
                 continue;
             if (!listed.insert({int(w), span.title}).second) continue;

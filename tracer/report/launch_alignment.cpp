@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "companion/command_line.h"
@@ -16,7 +17,7 @@ const double MissedChild = 20;
 const double MissedStep = 5;
 const double UnknownName = 2;
 const double OtherName = 12;
-const double UncertainParent = 2;
+const double UncertainParent = 4;
 const double MostTimeCost = 10;  // a second off costs 1, up to this
 // Where nothing else tells two alignments apart, earlier steps are taken as started.
 const double LaterStep = 0.001;
@@ -66,7 +67,6 @@ public:
             else if (!process.parentPid && !process.breakaway && trace.sequencerStarted)
                 children_.push_back(Child{int(p), true});
         }
-        traceEnd_ = trace.lastT;
         pausesBefore_.push_back(0);
         for (const LaunchStep& step : steps) pausesBefore_.push_back(pausesBefore_.back() + step.pause);
     }
@@ -91,7 +91,9 @@ private:
             FollowUpInput input;
             input.itemEnd = *process.end;
             input.title = steps_[step].title;
-            input.traceEnd = traceEnd_;
+            // As if the trace went on: a later start that the trace shows is
+            // weighed against a whole minute of searching, not against its end.
+            input.traceEnd = std::numeric_limits<double>::max();
             end = ReenactFollowUp(trace_, input).end;
         }
         followUpEnds_[key] = end;
@@ -122,7 +124,6 @@ private:
     const std::vector<LaunchStep>& steps_;
     std::vector<Child> children_;
     std::vector<double> pausesBefore_;
-    double traceEnd_ = 0;
     std::map<std::pair<int, int>, Time> followUpEnds_;
 };
 

@@ -42,7 +42,7 @@ svg text{font-family:"Segoe UI",system-ui,"DejaVu Sans",sans-serif;font-size:12p
 svg text.label{font-weight:600}svg text.label.bad{fill:#c62828}
 svg text.sub{fill:#5f6b7e;font-size:11px}
 svg text.tick{text-anchor:middle;fill:#5f6b7e;font-size:11px}
-svg text.cutlabel{text-anchor:middle;fill:#d93025;font-weight:600}
+svg text.cutlabel{text-anchor:end;fill:#d93025;font-weight:600}
 svg .grid{stroke:#e3e6ec;stroke-width:1}
 svg .stripe{fill:#f6f7f9}
 svg .sequencer{fill:#7a8394}
@@ -89,9 +89,9 @@ std::string Verdict(const RunReport& report) {
         followed += item.followUp.outcome == Outcome::Followed;
     }
     std::string text = report.complete ? "Traced to its end" : "The trace is INCOMPLETE";
-    if (report.totals.wall) text += " · " + FormatSeconds(*report.totals.wall);
-    text += " · " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
-            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer · " +
+    if (report.totals.wall) text += " &#183; " + FormatSeconds(*report.totals.wall);
+    text += " &#183; " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
+            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer &#183; " +
             (warnings ? std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") : "no warnings");
     return "<p class=\"verdict " + std::string(warnings ? "bad" : "ok") + "\">" + text + "</p>\n";
 }

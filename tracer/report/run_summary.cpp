@@ -143,8 +143,16 @@ void ItemWarnings(const Trace& trace, RunReport& report) {
                      " (not there, or not a program Windows can start); its pause was still taken");
         }
         ExitCodeWarning(trace, report, item.number, item.process, "its process");
-        if (item.followUp.outcome == Outcome::Followed)
-            ExitCodeWarning(trace, report, item.number, item.followUp.installer, "its installer");
+        // Its installers: the processes of the item that went on after its own
+        // process ended (whether the follow-up caught them or not); helpers
+        // that ended before it are the item's own business.
+        if (item.process >= 0 && trace.processes[item.process].end) {
+            const double ownEnd = *trace.processes[item.process].end;
+            for (int p : item.processes)
+                if (p != item.process && (!trace.processes[p].end || *trace.processes[p].end > ownEnd))
+                    ExitCodeWarning(trace, report, item.number, p,
+                                    p == item.followUp.installer ? "its installer" : "its process");
+        }
         if (item.followUp.outcome == Outcome::GaveUp) VainSearchWarning(report, item);
         OverlapWarnings(trace, report, i);
     }

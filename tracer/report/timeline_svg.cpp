@@ -82,6 +82,11 @@ private:
     std::string out_;
 };
 
+// The labels' column is narrow: a long text is cut, with "..." to say so.
+std::string Shortened(const std::string& text, size_t most) {
+    return text.size() <= most ? text : text.substr(0, most - 3) + "...";
+}
+
 std::string Span(double from, const Time& to) {
     return FormatSeconds(from) + " to " + (to ? FormatSeconds(*to) : "the end of the trace");
 }
@@ -177,13 +182,15 @@ void ItemRow(Svg& svg, const RunReport& report, size_t index, double y) {
     const ItemReport& item = report.items[index];
     const bool bad = item.started == false || item.followUp.outcome == Outcome::GaveUp;
     svg.Raw("<text class=\"label" + std::string(bad ? " bad" : "") + "\" x=\"8\" y=\"" + Number(y + 18) +
-            "\">" + std::to_string(item.number) + "  &quot;" + HtmlBytes(item.title) + "&quot;</text>\n");
+            "\">" + std::to_string(item.number) + "  &quot;" + HtmlBytes(Shortened(item.title, 24)) +
+            "&quot;<title>" + HtmlBytes(item.path) + "</title></text>\n");
     const ProgramSplit split = SplitCommandLine(item.path);
-    const std::string program = split.candidates.empty() ? "" : FileNameOf(split.candidates[split.intended]);
+    const std::string program =
+        Shortened(split.candidates.empty() ? "" : FileNameOf(split.candidates[split.intended]), 22);
     const std::string sub = item.started == false ? "did not start"
                             : item.started == true ? OutcomeName(item.followUp.outcome)
                                                    : "not seen";
-    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program) + " · " +
+    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program) + " &#183; " +
             (item.started == true && item.followUp.outcome == Outcome::Unknown ? "running" : sub) + "</text>\n");
 
     Windows(svg, report, item, y);
@@ -291,8 +298,8 @@ std::string TimelineSvg(const RunReport& report) {
         const std::string x = Number(scale.X(report.cut->at));
         svg.Raw("<line class=\"cut\" x1=\"" + x + "\" y1=\"" + Number(AxisHeight - 4) + "\" x2=\"" + x +
                 "\" y2=\"" + Number(plotBottom) + "\"><title>the trace ends here: " +
-                HtmlBytes(report.cut->doing) + "</title></line>\n<text class=\"cutlabel\" x=\"" + x +
-                "\" y=\"" + Number(plotBottom + 12) + "\">trace ends</text>\n");
+                HtmlBytes(report.cut->doing) + "</title></line>\n<text class=\"cutlabel\" x=\"" +
+                Number(scale.X(report.cut->at) - 4) + "\" y=\"" + Number(plotBottom + 12) + "\">trace ends</text>\n");
     }
     Legend(svg, plotBottom + 18);
     svg.Raw("</svg>\n");

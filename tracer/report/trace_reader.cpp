@@ -3,6 +3,7 @@
 // (after any line, or in the middle of its last one) is a trace cut short and
 // is read as far as it goes.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -19,6 +20,16 @@ using nlohmann::json;
 const double LongestTrace = 1e8;
 
 const std::uint32_t NoPid = 0xFFFFFFFFu;
+
+// A t as written: up to microseconds, no trailing zeros.
+std::string Number(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    std::string number = text;
+    number.erase(number.find_last_not_of('0') + 1);
+    if (number.back() == '.') number.pop_back();
+    return number;
+}
 
 // The fields of one line, read with the error that names the line and the
 // field at fault.
@@ -354,8 +365,8 @@ bool ReadLine(const std::string& text, size_t number, Trace& trace, LiveState& l
     if (number == 1 && event != "trace-start")
         return fields.Fail("not a trace: the first line is " + event + ", not trace-start");
     if (number > 1 && t < trace.lastT)
-        return fields.Fail(event + " at t " + std::to_string(t) + " is before the line above (t " +
-                           std::to_string(trace.lastT) + ")");
+        return fields.Fail(event + " at t " + Number(t) + " is before the line above (t " +
+                           Number(trace.lastT) + ")");
     if (trace.endSeen) return fields.Fail(event + " after trace-end, the last line");
     trace.lastT = t;
 

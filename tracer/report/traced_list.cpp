@@ -52,14 +52,13 @@ void KeyFromTrace(const TraceHeader& header, TracedList& out,
                   char (&key)[LanguageKeyCapacity + 1]) {
     if (!header.locale) {
         std::strcpy(key, DefaultLanguageKey);
-        out.keyOrigin = "the default, with no Locale (" +
-                        (header.localeError.empty() ? std::string("not read") : header.localeError) +
-                        ")";
+        out.keyOrigin = "(the default: the Locale was not read" +
+                        (header.localeError.empty() ? std::string() : ", " + header.localeError) + ")";
         return;
     }
     const std::string value = header.locale->substr(0, LocaleBufferSize - 1);
     LanguageKeyFromLocale(value.c_str(), key);
-    out.keyOrigin = "from Locale \"" + *header.locale + "\"";
+    out.keyOrigin = "(from Locale \"" + *header.locale + "\")";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 struct TracedList {
     InstallList list;
     InstallListSource source;
-    std::string keyOrigin;  // "from Locale ...", "the default, with no Locale (...)"
+    std::string keyOrigin;  // "(from Locale ...)", "(the default: ...)"
 };
 
 // False, with the reason, only when the bytes cannot be handed to the
