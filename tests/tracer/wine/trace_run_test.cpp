@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -209,6 +210,43 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_EQ(dialog["visible"], true);
     EXPECT_EQ(dialog["pid"], installer["four"]["pid"]);
     ExpectSeenAfter(trace, dialog, Find(log, "dialog-shown", "four"), 1000);
+
+    // The report says what happened, item by item; the console got report.txt
+    // and nothing else.
+    std::string printed = run.output;  // the console's line ends are CRLF
+    printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+    EXPECT_EQ(printed, prefix.ReadFile("out/report.txt"));
+    const Json report = ReadReport(prefix, "out/report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["complete"], true);
+    EXPECT_EQ(report["sequencer_exit_code"], 0);
+    EXPECT_EQ(report["section"], "ENUPath");
+    ASSERT_EQ(report["imports"].size(), 2u);
+    for (const Json& import : report["imports"]) EXPECT_EQ(import["exit_code"], 0) << import;
+    ASSERT_EQ(report["items"].size(), 5u);
+    const std::vector<std::string> itemLabels = {"one", "", "three", "four", "five"};
+    for (size_t i = 0; i < itemLabels.size(); ++i) {
+        const Json& item = report["items"][i];
+        const std::string& label = itemLabels[i];
+        SCOPED_TRACE("item " + std::to_string(i + 1));
+        EXPECT_EQ(item["started"], !label.empty());
+        if (label.empty()) {
+            EXPECT_EQ(item["pid"], nullptr);
+            EXPECT_EQ(item["follow_up"]["outcome"], "none");
+            continue;
+        }
+        EXPECT_EQ(item["pid"], launcher[label]["pid"]);
+        EXPECT_EQ(item["exit_code"], label == "three" ? 3 : 0);
+        EXPECT_EQ(item["follow_up"]["outcome"], "followed");
+        EXPECT_EQ(item["follow_up"]["installer_pid"], installer[label]["pid"]);
+        EXPECT_EQ(item["follow_up"]["installer_exit_code"], 0);
+        EXPECT_EQ(item["follow_up"]["window_title"], Find(log, "window-shown", label).detail);
+    }
+    bool dialogInItem = false;
+    for (const Json& window : report["items"][3]["windows"])
+        dialogInItem = dialogInItem || window["title"] == "Acme Four Question";
+    EXPECT_TRUE(dialogInItem) << report["items"][3]["windows"];
+    EXPECT_EQ(WarningsOf(report), (std::vector<std::string>{"2 start-failed", "3 exit-code"}));
     if (HasFailure()) std::cerr << "the trace:\n" << trace.text;
 }
 
@@ -243,12 +281,13 @@ TEST(TraceRun, ATracedRunLaunchesWhatAnUntracedRunLaunches) {
 }
 
 // Where no job is used, the process list is read at every poll: a launcher
-// that lives a few polls is seen with its installer; every installer window
-// is seen whoever owns it.
+// that lives a few polls is seen with its installer (whose window must still
+// be up half a second after the launcher ends, or installseq searches a
+// minute); every installer window is seen whoever owns it.
 TEST(TraceRun, FollowsTheRunBySnapshotsWhenAskedTo) {
     WinePrefix prefix;
     PrepareTracedRun(prefix, "[OS_Language_Tag]\r\n0407=GER\r\n[GERPath]\r\nNum=2\r\n"
-                             "Path1=" + FakeInstaller("--linger=1000", "g1", "Acme G1 Setup", 0, 1500) +
+                             "Path1=" + FakeInstaller("--linger=1000", "g1", "Acme G1 Setup", 0, 3000) +
                              "\r\nTitle1=acme g1\r\nTime1=0\r\n"
                              "Path2=" + FakeInstaller("", "g2", "Acme G2 Setup", 0, 1500) +
                              "\r\nTitle2=acme g2\r\nTime2=0\r\n");
@@ -274,6 +313,14 @@ TEST(TraceRun, FollowsTheRunBySnapshotsWhenAskedTo) {
     EXPECT_EQ(EventFor(trace, "process-end", installers[0]["pid"])["exit_code"], 0);
     EXPECT_EQ(WindowShown(trace, "Acme G2 Setup")["class"], "InstallShield_Win");
     EXPECT_EQ(EventFor(trace, "sequencer-end", sequencer)["exit_code"], 0);
+
+    const Json report = ReadReport(prefix, "out/report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["section"], "GERPath");
+    ASSERT_EQ(report["items"].size(), 2u);
+    EXPECT_EQ(report["items"][0]["started"], true);
+    EXPECT_EQ(report["items"][0]["follow_up"]["installer_pid"], installers[0]["pid"]);
+    EXPECT_EQ(WarningsOf(report), (std::vector<std::string>{"- no-job"}));
 }
 
 // Ending installtrace in the middle of a run, by Ctrl+C or by killing it,
@@ -311,6 +358,12 @@ void InterruptMidRun(int signal) {
         EXPECT_EQ(trace.lines.back()["event"], "trace-end");
         EXPECT_EQ(trace.lines.back()["complete"], false);
         EXPECT_NE(trace.lines.back()["reason"].get<std::string>().find("Ctrl+C"), std::string::npos);
+        // The reports of what was seen until then are made all the same.
+        const Json report = ReadReport(prefix, "out/report.json");
+        EXPECT_EQ(report["complete"], false);
+        EXPECT_EQ(report["items"][0]["started"], true);
+        const std::vector<std::string> warnings = WarningsOf(report);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), "- trace-incomplete"), warnings.end());
     } else {
         EXPECT_TRUE(EventsOf(trace, "trace-end").empty());
     }

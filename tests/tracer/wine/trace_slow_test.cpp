@@ -44,6 +44,19 @@ TEST(TraceSlow, AVainSearchAndAnInstallerLeftRunning) {
     EXPECT_GE(waited, 30.0);
     EXPECT_LT(waited, 35.0);
     EXPECT_TRUE(EventFor(trace, "process-end", left[0]["pid"]).is_null());
+
+    // The report: a minute searched in vain, with the window that was up and
+    // why it did not match; the installer left running.
+    const Json report = ReadReport(prefix, "out/report.json");
+    ASSERT_TRUE(report.is_object());
+    const Json& followUp = report["items"][0]["follow_up"];
+    EXPECT_EQ(followUp["outcome"], "gave-up");
+    ASSERT_EQ(followUp["candidates"].size(), 1u) << followUp;
+    EXPECT_EQ(followUp["candidates"][0]["title"], "Acme Late Setup");
+    EXPECT_NE(followUp["candidates"][0]["reason"].get<std::string>().find("upper-case"),
+              std::string::npos);
+    EXPECT_GE(report["totals"]["vain_search_seconds"].get<double>(), 59.5);
+    EXPECT_EQ(WarningsOf(report), (std::vector<std::string>{"1 vain-search", "1 left-running"}));
 }
 
 }  // namespace

@@ -144,6 +144,26 @@ Trace ReadTrace(const WinePrefix& prefix, const std::string& belowDriveC) {
     return trace;
 }
 
+Json ReadReport(const WinePrefix& prefix, const std::string& belowDriveC) {
+    const Json report = Json::parse(prefix.ReadFile(belowDriveC), nullptr, false);
+    if (report.is_discarded() || !report.is_object()) {
+        ADD_FAILURE() << belowDriveC << " is not a JSON object";
+        return Json();
+    }
+    return report;
+}
+
+std::vector<std::string> WarningsOf(const Json& report) {
+    std::vector<std::string> warnings;
+    if (!report.is_object()) return warnings;
+    for (const Json& warning : report["warnings"]) {
+        const std::string item =
+            warning["item"].is_number() ? std::to_string(warning["item"].get<int>()) : "-";
+        warnings.push_back(item + " " + warning["code"].get<std::string>());
+    }
+    return warnings;
+}
+
 std::vector<Json> EventsOf(const Trace& trace, const std::string& event) {
     std::vector<Json> found;
     for (const Json& line : trace.lines)

@@ -74,6 +74,11 @@ struct Trace {
 };
 Trace ReadTrace(const WinePrefix& prefix, const std::string& belowDriveC);
 
+// report.json of a run, parsed (a JSON null when it is missing or broken).
+Json ReadReport(const WinePrefix& prefix, const std::string& belowDriveC);
+// The warnings of a report as "item code" text ("- code" for the whole run).
+std::vector<std::string> WarningsOf(const Json& report);
+
 std::vector<Json> EventsOf(const Trace& trace, const std::string& event);
 // The one line of event about pid; null Json when there is none.
 Json EventFor(const Trace& trace, const std::string& event, long long pid);
