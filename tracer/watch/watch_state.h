@@ -46,6 +46,9 @@ struct SeenWindow {
 struct StatusLine {
     HANDLE console;      // null when standard output is not a console
     std::string shown;   // the text on the console now
+    // For each item of the install list, the file names (lower case) of the
+    // programs its command line may start; empty when there is no list.
+    std::vector<std::vector<std::string>> itemPrograms;
 };
 
 struct WatchState {
