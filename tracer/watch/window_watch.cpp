@@ -83,9 +83,12 @@ void WriteGone(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us) {
 // What one window looks like in this walk against the last one.
 void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us) {
     const bool installer = seen.windowClass == InstallerClass;
-    const bool ofRun = IsLiveRunProcess(state, seen.pid);
-    const bool visible = (installer || ofRun) && IsWindowVisible(window);
-    const bool watch = installer || (ofRun && visible);
+    // An installer window is watched hidden or not: its visibility is read
+    // only for its window-shown line (under Wine each read is a round trip
+    // to the server).
+    const bool readVisible = installer ? !seen.watched : IsLiveRunProcess(state, seen.pid);
+    const bool visible = readVisible && IsWindowVisible(window);
+    const bool watch = installer || visible;
     if (watch && !seen.watched) {
         WriteShown(state, window, seen, visible, us);
     } else if (watch) {
