@@ -28,6 +28,8 @@ const char Usage[] =
     "visible window of the run's processes. Each event is written to DIR\\trace.jsonl\n"
     "as it happens. At the end it reports what each item of the install list did and\n"
     "where the time went: DIR\\report.txt (also printed), report.json, report.html.\n"
+    "While the run goes on, a status line on the console shows the current item,\n"
+    "how long it has run, its process and the title of a window it shows.\n"
     "\n"
     "  --out DIR        where the trace and the reports go (default: a new folder\n"
     "                   installtrace-YYYYMMDD-HHMMSS in the current folder; with\n"
@@ -48,8 +50,10 @@ const char Usage[] =
     "process itself. Ending installtrace leaves installseq and its installers running.\n"
     "\n"
     "Exit code: 0 when the run was traced to its end (or the reports were made);\n"
-    "2 for bad usage, a sequencer that cannot be started or a file that is not a\n"
-    "trace; 3 when the trace could not be completed.\n";
+    "2 for bad usage, a file that is not a trace, or a run that could not begin (the\n"
+    "sequencer cannot be started, even for want of elevation, or the trace file cannot\n"
+    "be created): nothing was started then; 3 when the trace could not be completed\n"
+    "(installtrace was interrupted, the trace file could not be written).\n";
 
 const char Program[] = "installtrace";
 
