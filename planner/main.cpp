@@ -47,6 +47,23 @@ std::string RegistryOrigin() {
 #endif
 }
 
+// The image is read as it lies on disk: a 32-bit installplan on 64-bit Windows
+// would otherwise see SysWOW64 where it looks into System32 (WOW64's file
+// system redirection, on for each thread of a 32-bit program). The plan
+// models the redirection itself, for the installseq it plans for.
+void SeeTheDiskAsItIs() {
+#ifdef _WIN32
+    typedef BOOL(WINAPI * DisableRedirection)(PVOID*);
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const DisableRedirection disable =
+        kernel ? reinterpret_cast<DisableRedirection>(
+                     reinterpret_cast<void*>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")))
+               : nullptr;
+    PVOID previous;
+    if (disable) disable(&previous);  // fails harmlessly outside WOW64
+#endif
+}
+
 // Reads the list as installseq does and plans it; the exit code.
 int PlanList(const PlannerOptions& options) {
     std::string ini = options.ini;
@@ -83,6 +100,7 @@ int PlanList(const PlannerOptions& options) {
     }
     ReadInstallList(profileFile.c_str(), key, input.list, &input.source);
     ForgetProfileCopy();
+    if (!input.root.empty()) SeeTheDiskAsItIs();
 
     const Plan plan = MakePlan(input);
     const std::string out = options.json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
