@@ -7,6 +7,7 @@
 // of searching; items that start nothing cost nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -40,8 +41,8 @@ std::string Launch(const std::string& program, const std::string& label) {
     return program + " " + ItemLog + " " + label + " " + label + " 0 1500";
 }
 
-// The launcher that starts the fake installer from its own folder: in System32
-// a 32-bit one finds it in SysWOW64, which is what WOW64 shows it.
+// The launcher that starts the fake installer from its own folder, System32
+// (which a 32-bit launcher started from there may see as SysWOW64).
 std::string LaunchFromSystem32(const std::string& program, const std::string& label) {
     return program + " " + ItemLog + " " + label + " exit:0 " + label + " 0 1500";
 }
@@ -136,6 +137,7 @@ TEST(PlannerPrediction, InstallplanPredictsWhatEachItemStarts) {
     Copy(helper, prefix.HostPath("windows/syswow64/systool.exe"));
     // Only the 64-bit System32 holds only64.exe.
     Copy(E2EBuild::Get().helpers + "/bad_launcher.exe", prefix.HostPath("windows/system32/only64.exe"));
+    Copy(helper, prefix.HostPath("windows/system32/fake_installer.exe"));
     Copy(helper, prefix.HostPath("windows/syswow64/fake_installer.exe"));
     Copy(helper, prefix.HostPath("sysprep/M\xC3\xBCller/fake_installer.exe"));
     Copy(helper, prefix.HostPath("sysprep/Acme.Tools v2/fake_installer.exe"));
@@ -155,8 +157,11 @@ TEST(PlannerPrediction, InstallplanPredictsWhatEachItemStarts) {
     ASSERT_FALSE(plan.is_discarded()) << output;
     ASSERT_EQ(plan["items"].size(), items.size()) << output;
 
-    const auto started = prefix.Wine({"C:\\sysprep\\installseq.exe"}, 120);
-    EXPECT_EQ(started, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(prefix.Wine({"C:\\sysprep\\installseq.exe"}, 120), 0);
+    // Every item that starts shows its window at once: none costs the minute
+    // of searching that would push the run past a minute.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 55.0);
     prefix.WaitForAll();
     const std::vector<std::string> labels = StartedLabels(prefix.Log());
     const std::set<std::string> startedLabels(labels.begin(), labels.end());
