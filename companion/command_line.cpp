@@ -64,7 +64,7 @@ ProgramSplit SplitCommandLine(const std::string& commandLine) {
     // The writer meant the first name that ends in a program's extension; a
     // bare first word ("cmd /c x.cmd") is the program itself, and a dot in a
     // folder ("C:\Acme.Tools v2\setup.exe") makes no program of the folder.
-    bool intendedFound = split.unbalanced || !HasFolder(names[0]);
+    bool intendedFound = !HasFolder(names[0]);
     for (size_t i = 0; i < names.size(); ++i) {
         split.candidates.push_back(WithExe(names[i]));
         if (!intendedFound && NamesAProgram(names[i])) {

@@ -69,7 +69,7 @@ void CheckPath(const CheckContext& context, const PlannedItem& item) {
                          " characters long: installseq keeps the first " +
                          std::to_string(PathCapacity) + ", so the command line ends in " +
                          Quote(Tail(item.path, ShownTail)) + "; shorten it.");
-    const std::size_t comment = InlineCommentAt(full);
+    const std::size_t comment = InlineCommentAt(full, true);
     if (comment != std::string::npos)
         context.Warn(n, "inline-comment",
                      key + " ends in " + Quote(full.substr(comment)) +

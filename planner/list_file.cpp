@@ -38,7 +38,9 @@ bool LooksLikeUtf16(const std::string& data) {
         oddNuls += data[i + 1] == '\0';
     }
     const std::size_t units = data.size() / 2;
-    return oddNuls * 10 >= units * 9 || evenNuls * 10 >= units * 9;
+    const auto most = [units](std::size_t n) { return n * 10 >= units * 9; };
+    const auto few = [units](std::size_t n) { return n * 10 <= units; };
+    return (most(oddNuls) && few(evenNuls)) || (most(evenNuls) && few(oddNuls));
 }
 
 ListEncoding EncodingOf(const std::string& data) {
@@ -107,9 +109,12 @@ std::string ReadValue(const std::string& written) {
     return QuotesAroundWhole(written) ? written.substr(1, written.size() - 2) : written;
 }
 
-std::size_t InlineCommentAt(const std::string& text) {
-    for (std::size_t i = 1; i < text.size(); ++i)
-        if (text[i] == ';' && IsBlank(text[i - 1])) return i;
+std::size_t InlineCommentAt(const std::string& text, bool commandLine) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (commandLine && text[i] == '"') quoted = !quoted;
+        if (i > 0 && !quoted && text[i] == ';' && IsBlank(text[i - 1])) return i;
+    }
     return std::string::npos;
 }
 

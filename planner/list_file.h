@@ -57,10 +57,10 @@ std::string ReadValue(const std::string& written);
 // Whether the reading removes quotes around the whole of this value.
 bool QuotesAroundWhole(const std::string& written);
 
-// Where a comment seems to start inside a value or after a section's ']': a
-// ';' after a blank (or at the start of the text after ']'); npos when none.
-// Windows has no comments there: the text is part of the value.
-std::size_t InlineCommentAt(const std::string& text);
+// Where a comment seems to start inside a value: a ';' after a blank; npos
+// when none. Windows has no comments there: the text is part of the value.
+// In a command line, a ';' inside double quotes belongs to an argument.
+std::size_t InlineCommentAt(const std::string& text, bool commandLine = false);
 
 // "Path", "Title" or "Time" followed by an item number as installseq writes
 // it (no leading zeros); 0 for any other name.

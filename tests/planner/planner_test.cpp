@@ -244,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"CommentAfterTabInTitle", List("Path2=b.exe\nTitle2=acme\t;reader\n", 2), {},
                     {"2:inline-comment"}},
         WarningCase{"SemicolonInsideAWord", List("Path2=b.exe /x;y\nTitle2=a;b\n", 2), {}, {}},
+        WarningCase{"SemicolonInAQuotedArgument",
+                    List("Path2=b.exe /list \"a ; b\"\nTitle2=b\n", 2), {}, {}},
         WarningCase{"CommentInPath", List("Path2=b.exe /s ; silent\nTitle2=b\n", 2), {},
                     {"2:inline-comment"}, "b.exe /s ; silent"},
         WarningCase{"CommentInTime", List("Path2=b.exe\nTitle2=b\nTime2=5 ; seconds\n", 2), {},
@@ -340,11 +342,13 @@ TEST_F(PlannerTest, TheProgramIsTheOneWindowsStarts) {
     const Json plan = Plan(List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n"
                                 "Path3=\"C:\\dir\\setup.exe\nTitle3=c\n"
                                 "Path4=regedit /s x.reg\nTitle4=d\n"
-                                "Path5=C:\\setup\\run /x\nTitle5=e\n",
-                                5));
-    const char* const programs[] = {"C:\\setup\\a.exe", "C:\\Acme.Tools v2\\setup.exe",
-                                    "C:\\dir\\setup.exe", "regedit.exe", "C:\\setup\\run.exe"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Text(plan["items"][i]["program"]), programs[i]) << i;
+                                "Path5=C:\\setup\\run /x\nTitle5=e\n"
+                                "Path6=\"C:\\Program Files\\Acme\\setup.exe /s\nTitle6=f\n",
+                                6));
+    const char* const programs[] = {"C:\\setup\\a.exe",   "C:\\Acme.Tools v2\\setup.exe",
+                                    "C:\\dir\\setup.exe", "regedit.exe",
+                                    "C:\\setup\\run.exe", "C:\\Program Files\\Acme\\setup.exe"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Text(plan["items"][i]["program"]), programs[i]) << i;
     EXPECT_EQ(plan["items"][2]["starts"], false);  // the quote is not closed
 }
 
