@@ -14,7 +14,7 @@
 namespace {
 
 const int MaxWatched = 64;      // more processes than any test starts
-const DWORD PollMs = 20;        // new processes are seen within this
+const DWORD PollMs = 10;        // within this a new process is seen: an NSIS setup lives ~50 ms
 const DWORD LifetimeMs = 20 * 60 * 1000;
 
 struct Watched {

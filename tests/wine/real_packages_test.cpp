@@ -178,6 +178,11 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
     const Span order[] = {first, msiexec[0], nsis[0], msiexec[1], last};
     const char* const names[] = {"first launcher", "Acme Alpha", "Acme Gamma", "Acme Beta",
                                  "last launcher"};
+    const long long zero = ProcessesOf(log, "installseq.exe").at(0).start;
+    for (int i = 0; i < 5; ++i) {
+        std::printf("%7.2f s to %7.2f s  %s\n", SecondsBetween(zero, order[i].start),
+                    SecondsBetween(zero, order[i].end), names[i]);
+    }
     for (int i = 1; i < 5; ++i) {
         const double gap = SecondsBetween(order[i - 1].end, order[i].start);
         std::printf("%-14s ended, %6.2f s later %s started\n", names[i - 1], gap, names[i]);
