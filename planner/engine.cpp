@@ -64,10 +64,10 @@ bool IsWindowsInstallerFile(const ByteSource& file) {
 // ---- PE files ----------------------------------------------------------------
 
 struct PeImage {
-    std::uint64_t sectionTable;   // file offset of the first section header
-    std::uint32_t sectionCount;   // at most 96, as the loader allows
-    std::uint64_t end;            // end of the headers and of every section's raw data
-    std::uint32_t resourceRva;    // 0 when the file has no resources
+    std::uint64_t sectionTable;  // file offset of the first section header
+    std::uint32_t sectionCount;  // at most 96, as the loader allows
+    std::uint64_t end;           // end of the headers and of every section's raw data
+    std::uint32_t resourceRva;   // 0 when the file has no resources
     std::uint32_t resourceSize;
 };
 
@@ -225,7 +225,8 @@ bool ReadVersionBlock(const std::vector<unsigned char>& data, std::size_t start,
 bool KeyIs(const std::vector<unsigned char>& data, const VersionBlock& block, const char* key) {
     std::size_t at = block.keyStart;
     for (; *key != '\0'; ++key, at += 2) {
-        if (at + 2 > block.end || U16(&data[at]) != std::uint32_t(static_cast<unsigned char>(*key))) {
+        if (at + 2 > block.end ||
+            U16(&data[at]) != std::uint32_t(static_cast<unsigned char>(*key))) {
             return false;
         }
     }
@@ -345,7 +346,8 @@ bool DetectEngineOfFile(const std::string& path, InstallerEngine* engine) {
     // A folder opens on Linux but gives no bytes: a read of the first fails.
     unsigned char first;
     if (size < 0 || (size > 0 && !ReadStream(&stream, 0, 1, &first))) return false;
-    const InstallerEngine found = DetectEngine(ByteSource{std::uint64_t(size), ReadStream, &stream});
+    const InstallerEngine found =
+        DetectEngine(ByteSource{std::uint64_t(size), ReadStream, &stream});
     if (stream.failed) return false;
     *engine = found;
     return true;

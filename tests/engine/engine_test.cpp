@@ -85,13 +85,15 @@ TEST(Engine, EveryCutOfARealFileIsItsEngineOrUnknown) {
         const InstallerEngine whole = OfBytes(bytes, bytes.size());
         for (size_t size = 0; size < bytes.size(); ++size) {
             const InstallerEngine cut = DetectEngine(bytes.data(), size);
-            ASSERT_TRUE(cut == whole || cut == InstallerEngine::Unknown) << name << " cut to " << size;
+            ASSERT_TRUE(cut == whole || cut == InstallerEngine::Unknown)
+                << name << " cut to " << size;
         }
     }
     const std::vector<unsigned char> setup = Bytes(Sample("installshield-company64.exe"));
     for (size_t size = 0; size < setup.size(); ++size) {
         const InstallerEngine cut = OfBytes(setup, size);
-        ASSERT_TRUE(cut == InstallerEngine::InstallShield || cut == InstallerEngine::Unknown) << size;
+        ASSERT_TRUE(cut == InstallerEngine::InstallShield || cut == InstallerEngine::Unknown)
+            << size;
     }
 }
 
@@ -114,7 +116,7 @@ TEST(Engine, AFileThatCannotBeReadIsSaidSo) {
     InstallerEngine engine = InstallerEngine::Nsis;
     EXPECT_FALSE(DetectEngineOfFile("/nonexistent/setup.exe", &engine));
     EXPECT_FALSE(DetectEngineOfFile("/tmp", &engine));  // a folder
-    EXPECT_EQ(engine, InstallerEngine::Nsis);          // left alone
+    EXPECT_EQ(engine, InstallerEngine::Nsis);           // left alone
 }
 
 }  // namespace

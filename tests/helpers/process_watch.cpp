@@ -13,8 +13,8 @@
 
 namespace {
 
-const int MaxWatched = 64;      // more processes than any test starts
-const DWORD PollMs = 10;        // within this a new process is seen: an NSIS setup lives ~50 ms
+const int MaxWatched = 64;  // more processes than any test starts
+const DWORD PollMs = 10;    // within this a new process is seen: an NSIS setup lives ~50 ms
 const DWORD LifetimeMs = 20 * 60 * 1000;
 
 struct Watched {
@@ -47,7 +47,8 @@ void LookForNewProcesses(const char* log, int argc, char** argv) {
     if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
         if (watchedCount == MaxWatched || !IsWatchedName(entry.szExeFile, argc, argv) ||
             AlreadyWatched(entry.th32ProcessID)) {
             continue;
@@ -68,7 +69,8 @@ void LookForNewProcesses(const char* log, int argc, char** argv) {
 
 void LogEnds(const char* log) {
     for (int i = 0; i < watchedCount; ++i) {
-        if (watched[i].ended || WaitForSingleObject(watched[i].process, 0) != WAIT_OBJECT_0) continue;
+        if (watched[i].ended || WaitForSingleObject(watched[i].process, 0) != WAIT_OBJECT_0)
+            continue;
         watched[i].ended = true;
         char pid[16];
         wsprintfA(pid, "%lu", watched[i].pid);

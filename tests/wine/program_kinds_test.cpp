@@ -20,20 +20,20 @@ namespace {
 
 // What a case's file holds.
 enum class Content {
-    None,       // no file at all
-    Package,    // a Windows Installer package (a compound file)
-    Cabinet,    // the cabinet signature, as a .cab or an .msu starts
-    Zip,        // an empty zip archive
-    Text,       // a script, a registry file, a document: text
-    Batch,      // a batch file that ends with exit code 7
-    Program,    // a Windows program (the marker helper)
+    None,     // no file at all
+    Package,  // a Windows Installer package (a compound file)
+    Cabinet,  // the cabinet signature, as a .cab or an .msu starts
+    Zip,      // an empty zip archive
+    Text,     // a script, a registry file, a document: text
+    Batch,    // a batch file that ends with exit code 7
+    Program,  // a Windows program (the marker helper)
 };
 
 struct KindCase {
-    const char* file;         // in C:\kinds
+    const char* file;  // in C:\kinds
     Content content;
-    const char* arguments;    // after the file name in the command line
-    const char* outcome;      // "error N" (GetLastError) or "started EXITCODE"
+    const char* arguments;  // after the file name in the command line
+    const char* outcome;    // "error N" (GetLastError) or "started EXITCODE"
 };
 
 // The marker helper run with arguments: it exits with the code given, 5.
@@ -77,7 +77,8 @@ std::string FileContent(Content content) {
         case Content::Cabinet: return std::string("MSCF\0\0\0\0", 8) + std::string(28, '\0');
         case Content::Zip: return std::string("PK\x05\x06", 4) + std::string(18, '\0');
         case Content::Text: return "Write-Host \"setup\"\r\nWScript.Echo \"setup\"\r\n";
-        case Content::Batch: return "@echo off\r\necho ran> C:\\kinds\\batch-ran.txt\r\nexit /b 7\r\n";
+        case Content::Batch:
+            return "@echo off\r\necho ran> C:\\kinds\\batch-ran.txt\r\nexit /b 7\r\n";
         default: return "";
     }
 }

@@ -57,7 +57,8 @@ std::vector<Span> ProcessesOf(const std::vector<LogEvent>& log, const std::strin
         if (log[i].event != "process-start" || log[i].label != image) continue;
         Span span{log[i].us, -1};
         for (size_t j = i + 1; j < log.size() && span.end < 0; ++j) {
-            if (log[j].event == "process-end" && log[j].detail == log[i].detail) span.end = log[j].us;
+            if (log[j].event == "process-end" && log[j].detail == log[i].detail)
+                span.end = log[j].us;
         }
         EXPECT_GE(span.end, 0) << image << " " << log[i].detail << " never ended";
         spans.push_back(span);
@@ -73,7 +74,9 @@ std::vector<std::string> StartedImages(const std::vector<LogEvent>& log) {
     return images;
 }
 
-double SecondsBetween(long long earlierUs, long long laterUs) { return (laterUs - earlierUs) / 1e6; }
+double SecondsBetween(long long earlierUs, long long laterUs) {
+    return (laterUs - earlierUs) / 1e6;
+}
 
 // What a person checks after a package's install: its file, its registry
 // value and its entry in the list of installed programs, where Windows puts
@@ -103,8 +106,8 @@ void ExpectInstalled(const WinePrefix& prefix, const Package& package, const std
                                 View::Native64),
               "1.0.0")
         << package.name;
-    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot + Uninstall +
-                                    package.uninstallName,
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot +
+                                    Uninstall + package.uninstallName,
                                 "DisplayName", View::Native64),
               package.name);
 }
@@ -115,8 +118,8 @@ void ExpectNotInstalled(const WinePrefix& prefix, const Package& package) {
                                 View::Native64),
               "")
         << package.name;
-    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot + Uninstall +
-                                    package.uninstallName,
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot +
+                                    Uninstall + package.uninstallName,
                                 "DisplayName", View::Native64),
               "")
         << package.name;
@@ -138,18 +141,19 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
         Item(4, "C:\\sysprep\\acme-delta.msi", "acme delta") +
         Item(5, "msiexec /i C:\\sysprep\\acme-beta.msi /qn", "acme beta") +
         Item(6, FakeInstallerItem("last", "Acme Last Setup", 0, 1500), "acme last setup"));
-    for (const char* name : {"acme-alpha.msi", "acme-beta.msi", "acme-delta.msi", "acme-gamma-setup.exe"}) {
+    for (const char* name :
+         {"acme-alpha.msi", "acme-beta.msi", "acme-delta.msi", "acme-gamma-setup.exe"}) {
         CopyPackage(prefix, name);
     }
     prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
 
     // The watcher first, and the run once it looks.
-    WinePrefix::Background watcher = prefix.StartWine(
-        {"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe", "msiexec.exe",
-         "acme-gamma-setup.exe", "fake_installer.exe"},
-        600);
-    for (int waited = 0; prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos;
-         ++waited) {
+    WinePrefix::Background watcher =
+        prefix.StartWine({"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe",
+                          "msiexec.exe", "acme-gamma-setup.exe", "fake_installer.exe"},
+                         600);
+    for (int waited = 0;
+         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
         ASSERT_LT(waited, 300) << "the watcher did not start";
         usleep(100 * 1000);
     }
@@ -161,15 +165,16 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
     // Exactly these processes, in this order: the item naming the .msi started
     // none, and each launcher its one installer.
     const std::vector<LogEvent> log = prefix.Log();
-    EXPECT_EQ(StartedImages(log),
-              (std::vector<std::string>{"installseq.exe", "fake_installer.exe", "fake_installer.exe",
-                                        "msiexec.exe", "acme-gamma-setup.exe", "msiexec.exe",
-                                        "fake_installer.exe", "fake_installer.exe"}));
+    EXPECT_EQ(StartedImages(log), (std::vector<std::string>{
+                                      "installseq.exe", "fake_installer.exe", "fake_installer.exe",
+                                      "msiexec.exe", "acme-gamma-setup.exe", "msiexec.exe",
+                                      "fake_installer.exe", "fake_installer.exe"}));
     const std::vector<Span> msiexec = ProcessesOf(log, "msiexec.exe");
     const std::vector<Span> nsis = ProcessesOf(log, "acme-gamma-setup.exe");
     ASSERT_EQ(msiexec.size(), 2u);
     ASSERT_EQ(nsis.size(), 1u);
-    const Span first{Find(log, "launcher-start", "first").us, Find(log, "installer-end", "first").us};
+    const Span first{Find(log, "launcher-start", "first").us,
+                     Find(log, "installer-end", "first").us};
     const Span last{Find(log, "launcher-start", "last").us, Find(log, "installer-end", "last").us};
 
     // In the listed order, none overlapping the one before; after each real
