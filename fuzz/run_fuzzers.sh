@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds (default 60), both at
+# Runs every fuzz target for the given number of seconds (default 60), all at
 # once, from the checked-in corpus; new inputs go to a scratch corpus under
 # build/fuzz/work, never into the checked-in one. Prints the executions per
 # target; fails when a target finds a crash, with the input left at
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_profile_reader fuzz_install_list)
+targets=(fuzz_profile_reader fuzz_install_list fuzz_engine)
 mkdir -p build/fuzz/artifacts
 pids=()
 for target in "${targets[@]}"; do
