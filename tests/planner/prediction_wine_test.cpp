@@ -174,7 +174,9 @@ TEST(PlannerPrediction, InstallplanPredictsWhatEachItemStarts) {
         // Where installplan can tell, it tells what installseq did.
         const char* predicted = Prediction(plan["items"][i]);
         EXPECT_STREQ(predicted, bits == 32 ? item.predicted32 : item.predicted64);
-        if (std::string(predicted) != "unchecked") EXPECT_EQ(std::string(predicted) == "yes", starts);
+        if (std::string(predicted) != "unchecked") {
+            EXPECT_EQ(std::string(predicted) == "yes", starts);
+        }
         std::set<std::string> codes;
         for (const Json& w : plan["warnings"])
             if (w["item"] == int(i + 1)) codes.insert(w["code"].get<std::string>());
@@ -183,9 +185,11 @@ TEST(PlannerPrediction, InstallplanPredictsWhatEachItemStarts) {
         EXPECT_EQ(joined, bits == 32 ? item.codes32 : item.codes64);
     }
     // The program gets an environment variable as it was written.
-    for (const LogEvent& event : prefix.Log())
-        if (event.event == "launcher-start" && event.label == "e2")
+    for (const LogEvent& event : prefix.Log()) {
+        if (event.event == "launcher-start" && event.label == "e2") {
             EXPECT_NE(event.detail.find("%TEMP%"), std::string::npos) << event.detail;
+        }
+    }
 }
 
 // The input that once ended installplan.exe with an uncaught exception: a
