@@ -212,30 +212,29 @@ ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& wri
 // A name without a folder, along the search order of CreateProcessA: the
 // folders below C:\ that can be looked at, then Windows's default PATH.
 ProgramLookup LookUpBareName(const Image& image, const std::string& name) {
-    static const char* const searched[] = {"Windows\\System32", "Windows\\System", "Windows"};
-    static const char* const defaultPath[] = {"Windows\\System32\\Wbem",
-                                              "Windows\\System32\\WindowsPowerShell\\v1.0",
-                                              "Windows\\System32\\OpenSSH"};
+    // The system folder, the 16-bit system folder and the Windows folder, then
+    // the folders Windows puts on PATH beyond them.
+    static const char* const folders[] = {"Windows\\System32", "Windows\\System", "Windows",
+                                          "Windows\\System32\\Wbem",
+                                          "Windows\\System32\\WindowsPowerShell\\v1.0",
+                                          "Windows\\System32\\OpenSSH"};
+    const int firstOnPath = 3;
+    std::string nativeHolder;
+    for (int i = 0; i < int(sizeof folders / sizeof folders[0]); ++i) {
+        std::vector<std::string> parts = PartsOf(folders[i]);
+        parts.push_back(name);
+        ProgramLookup found = LookUpPath(image, parts);
+        if (found.result == ProgramLookup::Found) {
+            if (i >= firstOnPath) found.defaultPath = WindowsPathOf(PartsOf(folders[i]));
+            return found;
+        }
+        if (nativeHolder.empty() && !found.onlyIn64BitSystem.empty())
+            nativeHolder = WindowsPathOf(PartsOf(folders[i]));
+    }
     ProgramLookup lookup{ProgramLookup::NotChecked, "", false, "", "", false,
                          "installseq's own folder, the current folder and PATH beyond "
                          "Windows's default folders"};
-    std::string nativeHolder;
-    for (int pass = 0; pass < 2 && lookup.result != ProgramLookup::Found; ++pass) {
-        const char* const* folders = pass == 0 ? searched : defaultPath;
-        for (int i = 0; i < 3; ++i) {
-            std::vector<std::string> parts = PartsOf(folders[i]);
-            parts.push_back(name);
-            const ProgramLookup found = LookUpPath(image, parts);
-            if (found.result == ProgramLookup::Found) {
-                lookup = found;
-                if (pass == 1) lookup.defaultPath = WindowsPathOf(PartsOf(folders[i]));
-                break;
-            }
-            if (nativeHolder.empty() && !found.onlyIn64BitSystem.empty())
-                nativeHolder = WindowsPathOf(PartsOf(folders[i]));
-        }
-    }
-    if (lookup.result != ProgramLookup::Found) lookup.onlyIn64BitSystem = nativeHolder;
+    lookup.onlyIn64BitSystem = nativeHolder;
     return lookup;
 }
 
