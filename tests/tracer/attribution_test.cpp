@@ -249,7 +249,12 @@ TEST(Warnings, AnInstallerTheFollowUpMissedOverlapsTheNextItem) {
     EXPECT_EQ(overlap[0].first, 1);
     EXPECT_NE(overlap[0].second.find("pid " + std::to_string(*run.installerPids[0])), std::string::npos);
     EXPECT_NE(overlap[0].second.find("when item 2 started"), std::string::npos);
-    EXPECT_EQ(WarningsOf(made.report, "vain-search").size(), 1u);
+    const auto vain = WarningsOf(made.report, "vain-search");
+    ASSERT_EQ(vain.size(), 1u);
+    EXPECT_NE(vain[0].second.find("a window of class MsiDialogCloseClass titled \"Acme Setup\" was up, "
+                                  "but installseq looks only for InstallShield_Win windows"),
+              std::string::npos)
+        << vain[0].second;
     // The HTML marks the overlap in the timeline.
     EXPECT_NE(made.reports.html.find("class=\"overlap\""), std::string::npos);
     EXPECT_NE(made.reports.html.find("class=\"vain\""), std::string::npos);

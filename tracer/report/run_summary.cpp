@@ -94,7 +94,24 @@ void ExitCodeWarning(const Trace& trace, RunReport& report, int item, int proces
              FormatExitCode(*code));
 }
 
-void VainSearchWarning(RunReport& report, const ItemReport& item) {
+// A visible window of another class up during the item's search whose title
+// holds the Title (folded): "" when there is none.
+std::string OtherClassWindow(const Trace& trace, const ItemReport& item) {
+    if (item.process < 0 || !trace.processes[item.process].end || !item.followUp.end) return "";
+    const double from = *trace.processes[item.process].end, to = *item.followUp.end;
+    for (const TracedWindow& window : trace.windows) {
+        if (window.className == InstallerWindowClass) continue;
+        for (const TitleSpan& span : window.titles)
+            if (span.from <= to && (!span.to || *span.to > from) &&
+                TitleMatches(span.title, FoldTitle(item.title)))
+                return "a window of class " + PrintableBytes(window.className) + " titled \"" +
+                       PrintableBytes(span.title) + "\" was up, but installseq looks only for " +
+                       InstallerWindowClass + " windows";
+    }
+    return "";
+}
+
+void VainSearchWarning(const Trace& trace, RunReport& report, const ItemReport& item) {
     const FollowUp& follow = item.followUp;
     std::string message = "searched " + FormatTime(follow.searchSeconds) +
                           " in vain for a window of class " + InstallerWindowClass +
@@ -102,8 +119,11 @@ void VainSearchWarning(RunReport& report, const ItemReport& item) {
     if (HasUpper(item.title))
         message += "; the Title has an upper-case letter, which never matches (write it \"" +
                    PrintableBytes(FoldTitle(item.title)) + "\")";
+    // The commonest cause: an installer whose window has another class.
+    const std::string other = OtherClassWindow(trace, item);
+    if (!other.empty()) message += "; " + other;
     if (follow.candidates.empty())
-        message += "; no such window was up";
+        message += "; no window of the class was up";
     else
         message += "; " + std::to_string(follow.candidates.size()) +
                    (follow.candidates.size() == 1 ? " window of the class was up" : " windows of the class were up") +
@@ -153,7 +173,7 @@ void ItemWarnings(const Trace& trace, RunReport& report) {
                     ExitCodeWarning(trace, report, item.number, p,
                                     p == item.followUp.installer ? "its installer" : "its process");
         }
-        if (item.followUp.outcome == Outcome::GaveUp) VainSearchWarning(report, item);
+        if (item.followUp.outcome == Outcome::GaveUp) VainSearchWarning(trace, report, item);
         OverlapWarnings(trace, report, i);
     }
 }
