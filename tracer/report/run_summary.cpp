@@ -25,15 +25,15 @@ bool HasUpper(const std::string& text) {
 
 // What the run was doing at time at, for a trace that stops there.
 std::string Doing(const Trace& trace, const RunReport& report, double at) {
-    if (!trace.sequencerStarted) return "installseq had not been started yet";
+    if (!trace.sequencerStarted) return "installseq not started yet";
     if (trace.sequencerEnded)
-        return "installseq had ended; installtrace was waiting for the processes still running";
+        return "installseq ended; installtrace was waiting for the processes still running";
     for (auto item = report.items.rbegin(); item != report.items.rend(); ++item) {
         if (!item->begin || *item->begin > at) continue;
         const std::string name = "item " + std::to_string(item->number) + ": ";
         if (item->process >= 0 && !trace.processes[item->process].end)
             return name + "its own process " + ProcessName(trace, item->process) +
-                   " was running, since " + FormatSeconds(*item->begin);
+                   " running since " + FormatSeconds(*item->begin);
         const FollowUp& follow = item->followUp;
         if (item->started == true && follow.outcome == Outcome::Unknown)
             return name + "searching for its installer window (" + std::to_string(follow.searches) +
@@ -50,8 +50,10 @@ std::string Doing(const Trace& trace, const RunReport& report, double at) {
                    FormatSeconds(*item->pauseBegin);
         if (item->started != true && !item->pauseBegin)
             return name + "not known (its process was not seen)";
-        return "after item " + std::to_string(item->number) +
-               (item->number == report.itemCount ? ": the arunonce.reg import" : "");
+        return item->number == report.itemCount
+                   ? "after the last item: the arunonce.reg import"
+                   : "between item " + std::to_string(item->number) + " and item " +
+                         std::to_string(item->number + 1);
     }
     return "before the first item (the sys_hide.reg import)";
 }
