@@ -74,7 +74,6 @@ struct Walk {
         for (int k = s; k < j; ++k) pauses += Pause(k);
         return *launched[j] - pauses;
     }
-
 };
 
 void StartedItem(Walk& walk, ItemReport& item, int step, Time& cursor) {
