@@ -8,14 +8,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_profile_reader fuzz_install_list fuzz_engine fuzz_plan)
+targets=(fuzz_profile_reader fuzz_install_list fuzz_engine fuzz_trace_reader fuzz_plan)
 mkdir -p build/fuzz/artifacts
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "build/fuzz/work/$target"
+  # A target's dictionary, where it has one: the words its input is made of.
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   build/fuzz/fuzz/$target -max_total_time="$seconds" -max_len=16384 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$target-" \
-    "build/fuzz/work/$target" "fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
+    "${dict[@]}" "build/fuzz/work/$target" "fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
   pids+=($!)
 done
 status=0

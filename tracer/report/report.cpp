@@ -1,7 +1,16 @@
 #include "tracer/report/report.h"
 
-// Placeholder until the attribution lands: every trace is refused.
-bool MakeReports(const std::string&, Reports&, std::string& error) {
-    error = "line 1: reports are not built yet";
-    return false;
+#include "tracer/report/renderers.h"
+#include "tracer/report/run_report.h"
+#include "tracer/report/trace.h"
+
+bool MakeReports(const std::string& data, Reports& out, std::string& error) {
+    Trace trace;
+    if (!ReadTrace(data, trace, error)) return false;
+    RunReport report;
+    if (!AttributeRun(trace, report, error)) return false;
+    out.text = RenderText(report);
+    out.json = RenderJson(report);
+    out.html = RenderHtml(report);
+    return true;
 }

@@ -1,0 +1,192 @@
+#include "tracer/report/launch_alignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "companion/command_line.h"
+#include "tracer/report/follow_up.h"
+
+namespace {
+
+// The alignment's costs. A direct child of the sequencer must be some step, so
+// leaving one out costs more than any match; a process whose parent is not
+// known is taken for a step only when its program and time fit well.
+const double MissedChild = 20;
+const double MissedStep = 5;
+const double UnknownName = 2;
+const double OtherName = 12;
+const double UncertainParent = 4;
+const double MostTimeCost = 10;  // a second off costs 1, up to this
+// Where nothing else tells two alignments apart, earlier steps are taken as started.
+const double LaterStep = 0.001;
+// More direct children than any run has: the rest are left out.
+const size_t MostChildren = 64;
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string WithoutExe(const std::string& name) {
+    return EndsWith(name, ".exe") ? name.substr(0, name.size() - 4) : name;
+}
+
+struct Child {
+    int process;
+    bool uncertain;  // its parent is not known: it may be no child of the sequencer
+};
+
+double NameCost(const Trace& trace, const Child& child, const LaunchStep& step) {
+    const TracedProcess& process = trace.processes[child.process];
+    if (!process.image) return UnknownName;
+    const std::string name = Lower(FileNameOf(*process.image));
+    for (const std::string& program : step.programs)
+        if (name == program || WithoutExe(name) == WithoutExe(program)) return 0;
+    // A short 8.3 name in the command line, a long one in the image.
+    for (const std::string& program : step.programs)
+        if (program.find('~') != std::string::npos) return UnknownName;
+    return OtherName;
+}
+
+class Aligner {
+public:
+    Aligner(const Trace& trace, const std::vector<LaunchStep>& steps)
+        : trace_(trace), steps_(steps) {
+        for (size_t p = 0; p < trace.processes.size() && children_.size() < MostChildren; ++p) {
+            const TracedProcess& process = trace.processes[p];
+            if (process.parentIsSequencer)
+                children_.push_back(Child{int(p), false});
+            else if (!process.parentPid && !process.breakaway && trace.sequencerStarted)
+                children_.push_back(Child{int(p), true});
+        }
+        pausesBefore_.push_back(0);
+        for (const LaunchStep& step : steps) pausesBefore_.push_back(pausesBefore_.back() + step.pause);
+    }
+
+    std::vector<int> Run();
+
+private:
+    double Missed(size_t child) const { return children_[child].uncertain ? 0 : MissedChild; }
+
+    // Pauses of the steps from..to-1.
+    double Pauses(int from, int to) const { return pausesBefore_[to] - pausesBefore_[from]; }
+
+    // When the follow-up of item step s, started as process child, ended; missing
+    // when the trace does not show it.
+    Time FollowUpEnd(int child, int step) {
+        const auto key = std::make_pair(child, step);
+        const auto cached = followUpEnds_.find(key);
+        if (cached != followUpEnds_.end()) return cached->second;
+        const TracedProcess& process = trace_.processes[children_[child].process];
+        Time end;
+        if (process.end) {
+            FollowUpInput input;
+            input.itemEnd = *process.end;
+            input.title = steps_[step].title;
+            // As if the trace went on: a later start that the trace shows is
+            // weighed against a whole minute of searching, not against its end.
+            input.traceEnd = std::numeric_limits<double>::max();
+            end = ReenactFollowUp(trace_, input).end;
+        }
+        followUpEnds_[key] = end;
+        return end;
+    }
+
+    // When step s would start after child c0 was started for step s0 (-1: nothing yet).
+    Time Predicted(int step, int c0, int s0) {
+        if (s0 < 0) return trace_.sequencerStart + Pauses(0, step);
+        if (!steps_[s0].item) return trace_.processes[children_[c0].process].start + Pauses(s0, step);
+        const Time end = FollowUpEnd(c0, s0);
+        if (!end) return Time();
+        return *end + Pauses(s0, step);
+    }
+
+    double MatchCost(int c, int s, int c0, int s0) {
+        const Child& child = children_[c];
+        double cost = NameCost(trace_, child, steps_[s]) + (child.uncertain ? UncertainParent : 0) +
+                      LaterStep * s;
+        const Time predicted = Predicted(s, c0, s0);
+        if (predicted)
+            cost += std::min(MostTimeCost,
+                             std::fabs(trace_.processes[child.process].start - *predicted));
+        return cost;
+    }
+
+    const Trace& trace_;
+    const std::vector<LaunchStep>& steps_;
+    std::vector<Child> children_;
+    std::vector<double> pausesBefore_;
+    std::map<std::pair<int, int>, Time> followUpEnds_;
+};
+
+// The cheapest order-keeping matching of children to steps, by dynamic
+// programming over (last child matched, its step).
+std::vector<int> Aligner::Run() {
+    const int m = int(children_.size()), n = int(steps_.size());
+    std::vector<double> missedBefore(m + 1, 0);
+    for (int c = 0; c < m; ++c) missedBefore[c + 1] = missedBefore[c] + Missed(c);
+    const double none = 1e300;
+    std::vector<double> cost(size_t(m) * n, none);
+    std::vector<int> from(size_t(m) * n, -1);
+    for (int c = 0; c < m; ++c)
+        for (int s = 0; s < n; ++s) {
+            double best = missedBefore[c] + MissedStep * s + MatchCost(c, s, -1, -1);
+            int bestFrom = -1;
+            for (int c0 = 0; c0 < c; ++c0)
+                for (int s0 = 0; s0 < s; ++s0) {
+                    const double before = cost[size_t(c0) * n + s0];
+                    if (before >= none) continue;
+                    const double total = before + (missedBefore[c] - missedBefore[c0 + 1]) +
+                                         MissedStep * (s - s0 - 1) + MatchCost(c, s, c0, s0);
+                    if (total < best) {
+                        best = total;
+                        bestFrom = c0 * n + s0;
+                    }
+                }
+            cost[size_t(c) * n + s] = best;
+            from[size_t(c) * n + s] = bestFrom;
+        }
+
+    double best = missedBefore[m] + MissedStep * n;
+    int last = -1;
+    for (int c = 0; c < m; ++c)
+        for (int s = 0; s < n; ++s) {
+            const double total = cost[size_t(c) * n + s] + (missedBefore[m] - missedBefore[c + 1]) +
+                                 MissedStep * (n - s - 1);
+            if (total < best) {
+                best = total;
+                last = c * n + s;
+            }
+        }
+    std::vector<int> matched(n, -1);
+    for (int at = last; at >= 0; at = from[at]) matched[at % n] = children_[at / n].process;
+    return matched;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramsOf(const std::string& commandLine) {
+    const ProgramSplit split = SplitCommandLine(commandLine);
+    std::vector<std::string> programs;
+    for (const std::string& candidate : split.candidates) {
+        const std::string name = Lower(FileNameOf(candidate));
+        if (name.empty()) continue;
+        // Windows runs a batch file through the command interpreter.
+        if (EndsWith(name, ".bat") || EndsWith(name, ".cmd")) programs.push_back("cmd.exe");
+        programs.push_back(name);
+    }
+    return programs;
+}
+
+std::vector<int> AlignLaunches(const Trace& trace, const std::vector<LaunchStep>& steps) {
+    if (steps.empty()) return {};
+    return Aligner(trace, steps).Run();
+}

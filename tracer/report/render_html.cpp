@@ -1,0 +1,252 @@
+// report.html: one self-contained page (no script, nothing loaded from
+// elsewhere) that reads the same with scripts turned off: the summary and the
+// warnings, the run as a timeline, where the time went, then each item. Every
+// value from the trace is escaped.
+#include <algorithm>
+#include <cstdio>
+
+#include "tracer/report/follow_up.h"
+#include "tracer/report/renderers.h"
+#include "tracer/report/report_format.h"
+#include "tracer/report/run_summary.h"
+#include "tracer/report/timeline_svg.h"
+
+namespace {
+
+const char Style[] = R"(
+body{font:14px/1.45 "Segoe UI",system-ui,-apple-system,"DejaVu Sans",sans-serif;color:#1f2430;
+ margin:24px auto;padding:0 24px;max-width:1160px;background:#fff}
+h1{font-size:22px;margin:0 0 4px}
+h2{font-size:17px;margin:28px 0 8px;border-bottom:1px solid #dde1e8;padding-bottom:4px}
+h3{font-size:15px;margin:18px 0 4px}
+.verdict{font-size:15px;margin:6px 0 14px;padding:8px 12px;border-radius:4px}
+.verdict.ok{background:#e7f5ec;border-left:5px solid #2e9e5b}
+.verdict.bad{background:#fdecea;border-left:5px solid #d93025}
+table{border-collapse:collapse}
+table.facts th{text-align:left;padding:2px 18px 2px 0;font-weight:600;vertical-align:top;color:#4a5468;white-space:nowrap}
+table.facts td{padding:2px 0}
+table.time td,table.time th{padding:3px 14px 3px 0;text-align:right}
+table.time th{text-align:left;font-weight:normal}
+ul.warnings{list-style:none;padding:0;margin:0}
+ul.warnings li{border-left:5px solid #e8a33d;background:#fff7e8;padding:6px 10px;margin:5px 0}
+ul.warnings li.strong{border-color:#d93025;background:#fdecea}
+.code{font-weight:600;font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px}
+code{font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px;word-break:break-all}
+.item{border:1px solid #dde1e8;border-radius:4px;padding:4px 14px 10px;margin:12px 0}
+.item.bad{border-color:#e57373}
+.tag{display:inline-block;padding:0 8px;border-radius:10px;font-size:12px;font-weight:600;color:#fff;background:#5f6b7e}
+.tag.followed{background:#2e9e5b}.tag.gave-up,.tag.failed{background:#d93025}
+.tag.not-found-owner{background:#e8a33d}
+.scroll{overflow-x:auto}
+svg text{font-family:"Segoe UI",system-ui,"DejaVu Sans",sans-serif;font-size:12px;fill:#1f2430}
+svg text.label{font-weight:600}svg text.label.bad{fill:#c62828}
+svg text.sub{fill:#5f6b7e;font-size:11px}
+svg text.tick{text-anchor:middle;fill:#5f6b7e;font-size:11px}
+svg text.cutlabel{text-anchor:end;fill:#d93025;font-weight:600}
+svg .grid{stroke:#e3e6ec;stroke-width:1}
+svg .stripe{fill:#f6f7f9}
+svg .sequencer{fill:#7a8394}
+svg .import{fill:#9fa8da}
+svg .own{fill:#2f6fba}
+svg .search{fill:#b8c0cc}
+svg .vain{fill:url(#hatch);stroke:#b71c1c;stroke-width:1}
+svg .installer{fill:#2e9e5b}
+svg .pause{fill:#f2c14e}
+svg .child{fill:#8e6cc2}
+svg .overlap{fill:#d93025}
+svg .window{fill:#30343b}
+svg .running{stroke:#1f2430;stroke-dasharray:3 2;stroke-width:1}
+svg .failed{stroke:#d93025;stroke-width:2.5;fill:none}
+svg .cut{stroke:#d93025;stroke-width:2;stroke-dasharray:6 4}
+@media print{.scroll{overflow:visible}}
+)";
+
+std::string H(const std::string& bytes) { return HtmlBytes(bytes); }
+
+std::string Row(const std::string& label, const std::string& html) {
+    return "<tr><th>" + label + "</th><td>" + html + "</td></tr>\n";
+}
+
+std::string ProcessLife(const Trace& trace, int p) {
+    const TracedProcess& process = trace.processes[p];
+    std::string text = H(ProcessName(trace, p)) + ", " + FormatSeconds(process.start) + " to ";
+    if (!process.end) return text + "the end of the trace, still running";
+    text += FormatSeconds(*process.end);
+    if (process.exitCode) text += ", exit code " + FormatExitCode(*process.exitCode);
+    return text;
+}
+
+bool Strong(const Warning& warning) {
+    return warning.code == "vain-search" || warning.code == "overlap" ||
+           warning.code == "trace-incomplete" || warning.code == "start-failed";
+}
+
+std::string Verdict(const RunReport& report) {
+    const int warnings = int(report.warnings.size());
+    int started = 0, followed = 0;
+    for (const ItemReport& item : report.items) {
+        started += item.started == true;
+        followed += item.followUp.outcome == Outcome::Followed;
+    }
+    std::string text = report.complete ? "Traced to its end" : "The trace is INCOMPLETE";
+    if (report.totals.wall) text += " &#183; " + FormatSeconds(*report.totals.wall);
+    text += " &#183; " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
+            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer &#183; " +
+            (warnings ? std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") : "no warnings");
+    return "<p class=\"verdict " + std::string(warnings ? "bad" : "ok") + "\">" + text + "</p>\n";
+}
+
+std::string Summary(const RunReport& report) {
+    const Trace& trace = *report.trace;
+    const TraceHeader& header = trace.header;
+    std::string out = "<table class=\"facts\">\n";
+    if (report.cut)
+        out += Row("trace ends", FormatSeconds(report.cut->at) + ": " + H(report.cut->doing));
+    std::string sequencer = "<code>" + H(header.sequencerPath) + "</code>";
+    if (header.sequencerSize) sequencer += " (" + std::to_string(*header.sequencerSize) + " bytes)";
+    if (trace.sequencerStarted) {
+        sequencer += ", pid " + std::to_string(trace.sequencerPid) + ", " + FormatSeconds(trace.sequencerStart) +
+                     " to " + (trace.sequencerEnded ? FormatSeconds(trace.sequencerEnd) : "the end of the trace");
+        if (trace.sequencerExitCode) sequencer += ", exit code " + FormatExitCode(*trace.sequencerExitCode);
+    }
+    out += Row("sequencer", sequencer);
+    if (header.currentDirectory) out += Row("current folder", "<code>" + H(*header.currentDirectory) + "</code>");
+    std::string list = "<code>" + H(header.listPath) + "</code>";
+    list += header.listBytes ? " (" + std::to_string(header.listBytes->size()) + " bytes)"
+                             : " (not read" + (header.listError.empty() ? "" : ": " + H(header.listError)) +
+                                   "; the run had an empty list)";
+    out += Row("install list", list);
+    const InstallListSource& source = report.list.source;
+    out += Row("language", "key <code>" + H(source.LanguageKey) + "</code> " + H(report.list.keyOrigin) + ", tag <code>" +
+                               H(source.LanguageTag) + "</code>, section <code>[" + H(source.ListSection) + "]</code>");
+    std::string by = "installtrace " + H(header.installtrace);
+    if (header.bits) by += " (" + std::to_string(*header.bits) + "-bit)";
+    if (header.utc) by += ", " + H(*header.utc);
+    if (trace.watchMode == "job") by += ", processes followed with a job object";
+    if (trace.watchMode == "snapshots") by += ", processes followed by snapshots of the process list";
+    out += Row("traced by", by);
+    return out + "</table>\n";
+}
+
+std::string Warnings(const RunReport& report) {
+    std::string out = "<h2>Warnings</h2>\n";
+    if (report.warnings.empty()) return out + "<p>None.</p>\n";
+    out += "<ul class=\"warnings\">\n";
+    for (const Warning& warning : report.warnings)
+        out += std::string("<li") + (Strong(warning) ? " class=\"strong\"" : "") + ">" +
+               (warning.item ? "<a href=\"#item" + std::to_string(warning.item) + "\">item " +
+                                   std::to_string(warning.item) + "</a> "
+                             : std::string()) +
+               "<span class=\"code\">" + warning.code + "</span>: " + H(warning.message) + "</li>\n";
+    return out + "</ul>\n";
+}
+
+std::string TimeTable(const RunReport& report) {
+    const Totals& totals = report.totals;
+    const struct {
+        const char* label;
+        Time value;
+    } rows[] = {{"in the items' processes and installers", totals.installers},
+                {"in vain searches", totals.vainSearch},
+                {"in pauses", totals.pauses},
+                {"the rest (starts, searches that found a window, imports)", totals.other},
+                {"wall time of installseq", totals.wall}};
+    std::string out = "<h2>Where the time went</h2>\n<table class=\"time\">\n";
+    for (const auto& row : rows) {
+        std::string share;
+        if (row.value && totals.wall && *totals.wall > 0 && row.label[0] != 'w') {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.0f %%", 100 * *row.value / *totals.wall);
+            share = text;
+        }
+        out += "<tr><th>" + std::string(row.label) + "</th><td>" + FormatTime(row.value) + "</td><td>" + share +
+               "</td></tr>\n";
+    }
+    return out + "</table>\n";
+}
+
+std::string FollowUpHtml(const Trace& trace, const ItemReport& item) {
+    const FollowUp& follow = item.followUp;
+    switch (follow.outcome) {
+        case Outcome::None: return "none: the item did not start";
+        case Outcome::Unknown:
+            if (item.started != true) return "not seen";
+            if (item.process >= 0 && !trace.processes[item.process].end)
+                return "not begun: the item's process still runs when the trace ends";
+            return "still searching when the trace ends (" + std::to_string(follow.searches) + " of " +
+                   std::to_string(int(SearchCount)) + " searches)";
+        case Outcome::GaveUp:
+            return "<b>gave up</b> after searching " + FormatTime(follow.searchSeconds) +
+                   " in vain for a window of class InstallShield_Win whose title holds <code>&quot;" +
+                   H(item.title) + "&quot;</code>";
+        case Outcome::NotFoundOwner:
+            return "found <code>&quot;" + H(follow.windowTitle) + "&quot;</code> after " +
+                   FormatTime(follow.searchSeconds) + ", but its process could not be waited for: the run went on at once";
+        case Outcome::Followed: break;
+    }
+    if (follow.window < 0)
+        return "followed: the search ended after " + FormatTime(follow.searchSeconds) +
+               ", so it found a window, one up too briefly for the watching to see";
+    std::string text = "followed: found <code>&quot;" + H(follow.windowTitle) + "&quot;</code> after " +
+                       FormatTime(follow.searchSeconds) + " of searching; waited for ";
+    if (follow.installer >= 0) return text + ProcessLife(trace, follow.installer);
+    return text + (follow.installerPid ? "pid " + std::to_string(*follow.installerPid) : "its process") +
+           " (not a process of the run)";
+}
+
+std::string ItemHtml(const RunReport& report, const ItemReport& item) {
+    const Trace& trace = *report.trace;
+    const bool bad = item.started == false || item.followUp.outcome == Outcome::GaveUp;
+    std::string tag, tagClass;
+    if (item.started == false) tag = "did not start", tagClass = "failed";
+    else if (item.started != true) tag = "not seen";
+    else if (item.followUp.outcome == Outcome::Unknown) tag = "running";
+    else tag = tagClass = OutcomeName(item.followUp.outcome);
+    std::string out = "<div class=\"item" + std::string(bad ? " bad" : "") + "\" id=\"item" +
+                      std::to_string(item.number) + "\">\n<h3>Item " + std::to_string(item.number) +
+                      " <span class=\"tag " + tagClass + "\">" + tag + "</span>" +
+                      (item.seconds ? " " + FormatSeconds(*item.seconds) + " in all" : std::string()) + "</h3>\n";
+    out += "<table class=\"facts\">\n" + Row("command line", "<code>" + H(item.path) + "</code>") +
+           Row("title", "<code>&quot;" + H(item.title) + "&quot;</code>") +
+           Row("pause", std::to_string(item.time) + " s" + (item.time < 0 ? " (none)" : ""));
+    if (item.process >= 0) out += Row("process", ProcessLife(trace, item.process));
+    out += Row("follow-up", FollowUpHtml(trace, item));
+    for (const Candidate& candidate : item.followUp.candidates)
+        out += Row("", "candidate <code>&quot;" + H(candidate.title) + "&quot;</code>: " + H(candidate.reason));
+    if (item.pauseBegin && item.pauseSeconds)
+        out += Row("pause taken", FormatSeconds(*item.pauseSeconds) + " from " + FormatSeconds(*item.pauseBegin));
+    bool first = true;
+    for (int p : item.processes) {
+        if (p == item.process || p == item.followUp.installer) continue;
+        out += Row(first ? "other processes" : "", ProcessLife(trace, p));
+        first = false;
+    }
+    first = true;
+    for (const ItemWindow& window : item.windows) {
+        out += Row(first ? "windows" : "",
+                   H(window.className) + " <code>&quot;" + H(window.title) + "&quot;</code>" +
+                       (window.pid ? ", pid " + std::to_string(*window.pid) : std::string()) + ", " +
+                       FormatSeconds(window.first) + " to " +
+                       (window.last ? FormatSeconds(*window.last) : std::string("the end of the trace")));
+        first = false;
+    }
+    return out + "</table>\n</div>\n";
+}
+
+}  // namespace
+
+std::string RenderHtml(const RunReport& report) {
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>installtrace report</title>\n<style>" +
+        std::string(Style) + "</style>\n</head>\n<body>\n<h1>installtrace report</h1>\n";
+    out += Verdict(report) + Summary(report) + Warnings(report);
+    out += "<h2>Timeline</h2>\n<p>Seconds from the start of the trace. Hover over a bar for its details.</p>\n"
+           "<div class=\"scroll\">\n" + TimelineSvg(report) + "</div>\n";
+    out += TimeTable(report);
+    out += "<h2>Items</h2>\n";
+    if (report.items.empty()) out += "<p>The install list holds no items for this language.</p>\n";
+    for (const ItemReport& item : report.items) out += ItemHtml(report, item);
+    return out + "</body>\n</html>\n";
+}

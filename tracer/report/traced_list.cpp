@@ -1,0 +1,85 @@
+#include "tracer/report/traced_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+// A new, empty file of the scratch folder that no one else is given. Windows'
+// profile functions look for a name without a folder in the Windows folder,
+// so the name is always a full path.
+bool MakeScratchFile(std::string& name) {
+#ifdef _WIN32
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > sizeof folder) return false;
+    char file[MAX_PATH + 1];
+    if (GetTempFileNameA(folder, "itr", 0, file) == 0) return false;
+    name = file;
+    return true;
+#else
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/installtrace.XXXXXX";
+    const int descriptor = mkstemp(&pattern[0]);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    name = pattern;
+    return true;
+#endif
+}
+
+bool WriteWhole(const std::string& name, const std::string& bytes) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// The key as installseq derives it from the value it read. The trace holds the
+// value up to its first zero byte: one of 32 bytes fitted the buffer with no
+// terminator (installseq still takes its fifth to eighth characters), while
+// LanguageKeyFromLocale takes its text as a value stored with a terminator,
+// which at 32 characters would not have fitted; its first 31 give the same key.
+void KeyFromTrace(const TraceHeader& header, TracedList& out,
+                  char (&key)[LanguageKeyCapacity + 1]) {
+    if (!header.locale) {
+        std::strcpy(key, DefaultLanguageKey);
+        out.keyOrigin = "(the default: the Locale was not read" +
+                        (header.localeError.empty() ? std::string() : ", " + header.localeError) + ")";
+        return;
+    }
+    const std::string value = header.locale->substr(0, LocaleBufferSize - 1);
+    LanguageKeyFromLocale(value.c_str(), key);
+    out.keyOrigin = "(from Locale \"" + *header.locale + "\")";
+}
+
+}  // namespace
+
+bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& error) {
+    std::memset(&out.list, 0, sizeof out.list);
+    std::memset(&out.source, 0, sizeof out.source);
+    char key[LanguageKeyCapacity + 1];
+    KeyFromTrace(header, out, key);
+
+    std::string name;
+    if (!MakeScratchFile(name)) {
+        error = "cannot make a temporary file to read the install list from";
+        return false;
+    }
+    // Without the file's bytes the run read no file: the list is read from a
+    // name that is not there, as the run did.
+    const bool written = header.listBytes ? WriteWhole(name, *header.listBytes)
+                                          : std::remove(name.c_str()) == 0;
+    if (written) ReadInstallList(name.c_str(), key, out.list, &out.source);
+    std::remove(name.c_str());
+    if (!written) error = "cannot write a temporary file to read the install list from";
+    return written;
+}
