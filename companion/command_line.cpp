@@ -28,7 +28,8 @@ bool NamesAProgram(const std::string& name) {
 std::vector<std::string> WordPrefixes(const std::string& line, size_t start, size_t end) {
     std::vector<std::string> names;
     for (size_t i = start + 1; i < end; ++i)
-        if (IsBlank(line[i]) && !IsBlank(line[i - 1])) names.push_back(line.substr(start, i - start));
+        if (IsBlank(line[i]) && !IsBlank(line[i - 1]))
+            names.push_back(line.substr(start, i - start));
     names.push_back(line.substr(start, end - start));
     return names;
 }

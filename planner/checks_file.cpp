@@ -43,10 +43,11 @@ void CheckEncoding(const CheckContext& context) {
         const std::string bytes = FirstNonAscii(context.input.data, line);
         context.Warn(0, "not-ansi",
                      "The file looks like UTF-8 without a byte-order mark, but installseq reads "
-                     "its bytes as ANSI text in " + inCodePage + ": a letter written as the bytes " +
-                         bytes + " (line " + std::to_string(line) + ") becomes " +
-                         "as many characters, and a path with it names another file; save the "
-                         "file as ANSI text in " + inCodePage + ".");
+                     "its bytes as ANSI text in " + inCodePage +
+                         ": a letter written as the bytes " + bytes + " (line " +
+                         std::to_string(line) + ") becomes as many characters, and a path with "
+                         "it names another file; save the file as ANSI text in " + inCodePage +
+                         ".");
         break;
     }
     case ListEncoding::Utf16BigEndian:
@@ -119,7 +120,8 @@ void CheckDuplicateKeys(const CheckContext& context, const ListSection* section,
 }  // namespace
 
 bool TextUnreadable(const ListFile& file) {
-    return file.encoding == ListEncoding::Utf16BigEndian || file.encoding == ListEncoding::Utf16NoMark;
+    return file.encoding == ListEncoding::Utf16BigEndian ||
+           file.encoding == ListEncoding::Utf16NoMark;
 }
 
 void CheckFileText(const CheckContext& context) {

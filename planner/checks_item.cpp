@@ -81,7 +81,8 @@ void CheckTitle(const CheckContext& context, const PlannedItem& item) {
     const int n = item.number;
     const std::string num = std::to_string(n);
     const std::string key = "Title" + num;
-    const std::string costs = item.starts != Starts::No ? ", so item " + num + " costs a minute of searching" : "";
+    const std::string costs =
+        item.starts != Starts::No ? ", so item " + num + " costs a minute of searching" : "";
     if (!FindKey(context.listSection, key)) {
         context.Warn(n, "title-missing",
                      key + " is missing: the default fragment applies, which on Windows " +
@@ -115,7 +116,8 @@ void CheckTime(const CheckContext& context, const PlannedItem& item) {
     const bool present = FindKey(context.listSection, key) != nullptr;
     const std::string text = FullValue(context, key);
     const std::size_t comment = InlineCommentAt(text);
-    const std::string number = comment == std::string::npos ? text : Trimmed(text.substr(0, comment));
+    const std::string number =
+        comment == std::string::npos ? text : Trimmed(text.substr(0, comment));
     const TimeText t = ParseTimeText(number);
     const std::string reads = "it reads as " + std::to_string(item.time);
     if (comment != std::string::npos)

@@ -49,7 +49,8 @@ void CheckListComments(const CheckContext& context) {
     if (context.tagSection) {
         for (const ListKey& key : context.tagSection->keys) {
             const std::string tag = ReadValue(key.value);
-            if (InlineCommentAt(tag) == std::string::npos || FindKey(context.tagSection, key.name) != &key)
+            if (InlineCommentAt(tag) == std::string::npos ||
+                FindKey(context.tagSection, key.name) != &key)
                 continue;
             context.Warn(0, "inline-comment",
                          "The tag " + key.name + "=" + tag + " (line " + std::to_string(key.line) +
@@ -95,8 +96,9 @@ void CheckCapacity(const CheckContext& context) {
     if (num > MaxItems)
         context.Warn(0, "num-over-capacity",
                      "Num is " + std::to_string(num) + ", but installseq runs at most " +
-                         std::to_string(MaxItems) + " items: items " + std::to_string(MaxItems + 1) +
-                         " to " + std::to_string(num) + " never run; split the list.");
+                         std::to_string(MaxItems) + " items: items " +
+                         std::to_string(MaxItems + 1) + " to " + std::to_string(num) +
+                         " never run; split the list.");
 }
 
 void CheckKeysBeyondNum(const CheckContext& context) {

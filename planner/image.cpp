@@ -71,8 +71,12 @@ Name EntryName(const fs::path& entry) {
     Name name;
     for (std::size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        char32_t value = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        const std::size_t length = c < 0x80          ? 1
+                                   : (c >> 5) == 6   ? 2
+                                   : (c >> 4) == 14  ? 3
+                                   : (c >> 3) == 30  ? 4
+                                                     : 0;
+        char32_t value = length == 1 ? c : c & (0x7F >> length);
         bool valid = length > 0 && i + length <= bytes.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
             const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
@@ -198,7 +202,8 @@ std::vector<std::string> AsSeen(const Image& image, std::vector<std::string> par
 ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& written) {
     ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, ""};
     bool redirected;
-    const std::vector<std::string> seen = AsSeen(image, written, redirected, lookup.sysnativeUnseen);
+    const std::vector<std::string> seen =
+        AsSeen(image, written, redirected, lookup.sysnativeUnseen);
     if (!lookup.sysnativeUnseen && Resolve(image, seen)) {
         lookup.result = ProgramLookup::Found;
         lookup.windowsPath = WindowsPathOf(seen);
@@ -265,9 +270,9 @@ ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName) 
     if (!drive && windowsName.find_first_of("\\/") == std::string::npos)
         return LookUpBareName(image, windowsName);
     lookup.result = ProgramLookup::NotChecked;
-    lookup.notLookedAt = drive ? "other drives than C:"
-                       : windowsName.compare(0, 2, "\\\\") == 0 || windowsName.compare(0, 2, "//") == 0
-                           ? "network shares"
-                           : "the current folder";
+    const bool share =
+        windowsName.compare(0, 2, "\\\\") == 0 || windowsName.compare(0, 2, "//") == 0;
+    lookup.notLookedAt =
+        drive ? "other drives than C:" : share ? "network shares" : "the current folder";
     return lookup;
 }

@@ -55,10 +55,10 @@ void SeeTheDiskAsItIs() {
 #ifdef _WIN32
     typedef BOOL(WINAPI * DisableRedirection)(PVOID*);
     const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    const DisableRedirection disable =
-        kernel ? reinterpret_cast<DisableRedirection>(
-                     reinterpret_cast<void*>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")))
-               : nullptr;
+    void* found = kernel ? reinterpret_cast<void*>(
+                               GetProcAddress(kernel, "Wow64DisableWow64FsRedirection"))
+                         : nullptr;
+    const DisableRedirection disable = reinterpret_cast<DisableRedirection>(found);
     PVOID previous;
     if (disable) disable(&previous);  // fails harmlessly outside WOW64
 #endif
@@ -103,7 +103,8 @@ int PlanList(const PlannerOptions& options) {
     if (!input.root.empty()) SeeTheDiskAsItIs();
 
     const Plan plan = MakePlan(input);
-    const std::string out = options.json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
+    const std::string out =
+        options.json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "installplan: cannot write the plan to the standard output\n");

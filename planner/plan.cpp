@@ -46,7 +46,8 @@ Plan MakePlan(const PlanInput& input) {
 
     const ListFile file = ScanListFile(input.data);
     std::unique_ptr<Image> image;
-    if (!input.root.empty()) image.reset(new Image(OpenImage(input.root, input.bits, input.codePage)));
+    if (!input.root.empty())
+        image.reset(new Image(OpenImage(input.root, input.bits, input.codePage)));
     const ListSection* tagSection = FindSection(file, TagSectionName);
     const ListSection* listSection =
         input.source.TagTooLong ? nullptr : FindSection(file, input.source.ListSection);

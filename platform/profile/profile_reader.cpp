@@ -35,7 +35,8 @@ size_t LineLength(const unsigned char* start, size_t rest, size_t& next) {
     size_t len = 0;
     while (len < rest && start[len] != '\n' && start[len] != '\r') ++len;
     next = len;
-    if (next < rest) next += start[next] == '\r' && next + 1 < rest && start[next + 1] == '\n' ? 2 : 1;
+    const bool crlf = next + 1 < rest && start[next] == '\r' && start[next + 1] == '\n';
+    if (next < rest) next += crlf ? 2 : 1;
     return len;
 }
 
