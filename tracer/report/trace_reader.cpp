@@ -19,7 +19,6 @@ using nlohmann::json;
 // a value is refused rather than carried into the sums and the drawing.
 const double LongestTrace = 1e8;
 
-
 // A t as written: up to microseconds, no trailing zeros.
 std::string Number(double value) {
     char text[48];
