@@ -14,52 +14,77 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
     return true;
 }
 
+bool HasFolder(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
+
+bool NamesAProgram(const std::string& name) {
+    static const char* const programKinds[] = {".exe", ".com", ".bat", ".cmd"};
+    for (const char* kind : programKinds)
+        if (EndsWithNoCase(name, kind)) return true;
+    return false;
+}
+
+// The names an unquoted line gives: each run of text up to a blank, longer and
+// longer, as Windows tries them.
+std::vector<std::string> WordPrefixes(const std::string& line, size_t start, size_t end) {
+    std::vector<std::string> names;
+    for (size_t i = start + 1; i < end; ++i)
+        if (IsBlank(line[i]) && !IsBlank(line[i - 1]))
+            names.push_back(line.substr(start, i - start));
+    names.push_back(line.substr(start, end - start));
+    return names;
+}
+
+// Windows adds ".exe" to a program name without an extension.
+std::string WithExe(const std::string& name) {
+    const size_t slash = name.find_last_of("\\/");
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    return last.find('.') == std::string::npos && !last.empty() ? name + ".exe" : name;
+}
+
 }  // namespace
 
 ProgramSplit SplitCommandLine(const std::string& commandLine) {
-    ProgramSplit split{false, {}, 0};
+    ProgramSplit split{false, false, {}, 0, commandLine.size()};
     size_t start = 0;
     while (start < commandLine.size() && IsBlank(commandLine[start])) ++start;
     size_t end = commandLine.size();
     while (end > start && IsBlank(commandLine[end - 1])) --end;
     if (start == end) return split;
-    std::vector<std::string> names;
-    if (commandLine[start] == '"') {
-        split.quoted = true;
-        const size_t close = commandLine.find('"', start + 1);
-        names.push_back(commandLine.substr(start + 1, (close == std::string::npos ? end : close) -
-                                                          start - 1));
-    } else {
-        for (size_t i = start + 1; i < end; ++i)
-            if (IsBlank(commandLine[i]) && !IsBlank(commandLine[i - 1]))
-                names.push_back(commandLine.substr(start, i - start));
-        names.push_back(commandLine.substr(start, end - start));
+    const size_t close = commandLine[start] == '"' ? commandLine.find('"', start + 1)
+                                                    : std::string::npos;
+    split.quoted = commandLine[start] == '"';
+    split.unbalanced = split.quoted && close == std::string::npos;
+    if (split.quoted && !split.unbalanced) {
+        split.candidates.push_back(WithExe(commandLine.substr(start + 1, close - start - 1)));
+        split.argumentsAt = close + 1;
+        return split;
     }
-    static const char* const programKinds[] = {".exe", ".com", ".bat", ".cmd"};
-    // A later name is the one meant only when the first is a path that names no
-    // program of its own ("C:\Program" of "C:\Program Files\..."); "cmd /c x.cmd"
-    // means cmd.
-    const std::string& first = names[0];
-    const size_t firstSlash = first.find_last_of("\\/");
-    bool intendedFound = split.quoted || firstSlash == std::string::npos ||
-                         first.find('.', firstSlash) != std::string::npos;
+    // Windows does not document an unclosed quote; Wine reads such a line
+    // word by word with the quote in the names, so nothing starts.
+    const std::vector<std::string> names = WordPrefixes(commandLine, start, end);
+    // The writer meant the first name that ends in a program's extension; a
+    // bare first word ("cmd /c x.cmd") is the program itself, and a dot in a
+    // folder ("C:\Acme.Tools v2\setup.exe") makes no program of the folder.
+    bool intendedFound = !HasFolder(names[0]);
     for (size_t i = 0; i < names.size(); ++i) {
-        std::string name = names[i];
-        const size_t slash = name.find_last_of("\\/");
-        const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-        // Windows adds ".exe" to a program name without an extension.
-        if (last.find('.') == std::string::npos && !last.empty()) name += ".exe";
-        split.candidates.push_back(name);
-        for (const char* kind : programKinds)
-            if (!intendedFound && EndsWithNoCase(names[i], kind)) {
-                split.intended = int(i);
-                intendedFound = true;
-            }
+        split.candidates.push_back(WithExe(names[i]));
+        if (!intendedFound && NamesAProgram(names[i])) {
+            split.intended = int(i);
+            intendedFound = true;
+        }
     }
+    split.argumentsAt = start + names[split.intended].size();
     return split;
 }
 
 std::string FileNameOf(const std::string& windowsPath) {
     const size_t slash = windowsPath.find_last_of("\\/");
     return slash == std::string::npos ? windowsPath : windowsPath.substr(slash + 1);
+}
+
+bool CouldNameAFile(const std::string& windowsPath) {
+    for (unsigned char c : windowsPath)
+        if (c < 0x20 || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|')
+            return false;
+    return true;
 }

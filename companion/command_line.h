@@ -4,17 +4,27 @@
 // installtrace recognises with it which process belongs to which item.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 struct ProgramSplit {
-    bool quoted;
+    bool quoted;      // the line starts with a quote
+    bool unbalanced;  // ... and no quote closes it (then read as if unquoted)
     // The names Windows tries, in order, each with ".exe" added where the name
-    // has no extension; one unless the line is unquoted and has blanks.
+    // has no extension; one unless the line is unquoted and has blanks. An
+    // unbalanced quote stays part of the names, which no file can then have.
     std::vector<std::string> candidates;
     int intended;  // the candidate the writer most likely meant
+    // Where the arguments start in the command line: after the intended
+    // program's name (and its closing quote).
+    std::size_t argumentsAt;
 };
 ProgramSplit SplitCommandLine(const std::string& commandLine);
 
 // The last part of a Windows path (after the last \ or /), as written.
 std::string FileNameOf(const std::string& windowsPath);
+
+// Whether a Windows path can name a file at all: no quote, no wildcard, no
+// < > | and no control character (Windows allows none of them in a name).
+bool CouldNameAFile(const std::string& windowsPath);

@@ -34,3 +34,7 @@ bool BytesFromJson(const nlohmann::json& value, std::string& bytes) {
 std::string JsonLine(const nlohmann::json& value) {
     return value.dump(-1, ' ', true);
 }
+
+std::string JsonLine(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', true);
+}

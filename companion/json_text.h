@@ -18,3 +18,5 @@ bool BytesFromJson(const nlohmann::json& value, std::string& bytes);
 // One line of JSON: escaped to ASCII, so that a file of such lines is plain
 // ASCII whatever the values hold.
 std::string JsonLine(const nlohmann::json& value);
+// The same for a value that keeps its fields in the order they were added.
+std::string JsonLine(const nlohmann::ordered_json& value);

@@ -1,50 +1,21 @@
 // installplan: shows what installseq will do with an install list, before it
 // runs, and what in the list is likely a mistake.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "config/install_list.h"
+#include "planner/list_input.h"
+#include "planner/options.h"
 #include "planner/plan.h"
+#include "planner/render.h"
+#include "platform/profile/profile_reader.h"
 #include "platform/windows_services.h"
 
 namespace {
-
-const char Usage[] =
-    "usage: installplan [--ini FILE] [--locale VALUE] [--root DIR] [--json]\n"
-    "\n"
-    "Shows what installseq will do with an install list, before anything runs: the\n"
-    "language key and tag, the list section, each item with the program it starts,\n"
-    "its title fragment and pause; what in the list is likely a mistake; and the time\n"
-    "the run adds beyond the installers' own work.\n"
-    "\n"
-    "  --ini FILE      the install list to read"
-#ifdef _WIN32
-    " (default C:\\sysprep\\path.ini)\n"
-#else
-    " (required on this system)\n"
-#endif
-    "  --locale VALUE  the registry's Locale value, such as 00000407; it gives the\n"
-    "                  language key as installseq derives it (its fifth to eighth\n"
-    "                  characters). Without it"
-#ifdef _WIN32
-    " the registry is read, as installseq does.\n"
-#else
-    " the key is 0409, the one installseq\n"
-    "                  falls back to when the registry has no Locale.\n"
-#endif
-    "  --root DIR      the folder that stands for C:\\ (a mounted or unpacked image):\n"
-    "                  also check that the program of each item exists there\n"
-    "                  (names match without regard to case, as on Windows)\n"
-    "  --json          print the plan as one JSON object; bytes above 127 in values\n"
-    "                  are written one each as \\u0080..\\u00ff\n"
-    "  --help          show this text\n"
-    "\n"
-    "Exit code: 0 when nothing was found, 1 when there are warnings, 2 for bad usage\n"
-    "or a file that cannot be read.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "installplan: %s (installplan --help shows the usage)\n",
@@ -55,28 +26,6 @@ int UsageError(const std::string& message) {
 int FileError(const std::string& file, const std::string& reason) {
     std::fprintf(stderr, "installplan: %s: %s\n", file.c_str(), reason.c_str());
     return 2;
-}
-
-// The whole file, or false with the reason it cannot be read.
-bool ReadFile(const std::string& name, std::string& data, std::string& reason) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        reason = "is a folder, not an install list";
-        return false;
-    }
-    errno = 0;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) {
-        reason = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.append(chunk, got);
-    const bool ok = !std::ferror(file);
-    if (!ok) reason = std::strerror(errno ? errno : EIO);
-    std::fclose(file);
-    return ok;
 }
 
 // Where the key came from when it was not given: what installseq would find.
@@ -98,74 +47,95 @@ std::string RegistryOrigin() {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string ini, locale, root;
-    bool haveIni = false, haveLocale = false, haveRoot = false, json = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string* value = nullptr;
-        bool* seen = nullptr;
-        if (arg == "--help" || arg == "-h" || arg == "/?") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else if (arg == "--json") {
-            json = true;
-            continue;
-        } else if (arg == "--ini") {
-            value = &ini, seen = &haveIni;
-        } else if (arg == "--locale") {
-            value = &locale, seen = &haveLocale;
-        } else if (arg == "--root") {
-            value = &root, seen = &haveRoot;
-        } else {
-            return UsageError("unknown argument " + arg);
-        }
-        if (*seen) return UsageError(arg + " given twice");
-        if (i + 1 >= argc) return UsageError(arg + " needs a value");
-        *value = argv[++i];
-        *seen = true;
-    }
-    if (haveRoot && root.empty()) return UsageError("--root needs a folder");
-    if (haveRoot) {
-        std::error_code error;
-        if (!std::filesystem::is_directory(root, error))
-            return FileError(root, "is not a folder");
-    }
-
+// The image is read as it lies on disk: a 32-bit installplan on 64-bit Windows
+// would otherwise see SysWOW64 where it looks into System32 (WOW64's file
+// system redirection, on for each thread of a 32-bit program). The plan
+// models the redirection itself, for the installseq it plans for.
+void SeeTheDiskAsItIs() {
 #ifdef _WIN32
-    if (!haveIni) ini = ProfileFile;
-    // The profile functions look for a relative name in the Windows folder.
-    char full[1024];
-    const DWORD length = GetFullPathNameA(ini.c_str(), sizeof full, full, nullptr);
-    const std::string profileFile = length > 0 && length < sizeof full ? full : ini;
+    typedef BOOL(WINAPI * DisableRedirection)(PVOID*);
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    void* found = kernel ? reinterpret_cast<void*>(
+                               GetProcAddress(kernel, "Wow64DisableWow64FsRedirection"))
+                         : nullptr;
+    const DisableRedirection disable = reinterpret_cast<DisableRedirection>(found);
+    PVOID previous;
+    if (disable) disable(&previous);  // fails harmlessly outside WOW64
+#endif
+}
+
+// Reads the list as installseq does and plans it; the exit code.
+int PlanList(const PlannerOptions& options) {
+    std::string ini = options.ini;
+#ifdef _WIN32
+    if (ini.empty()) ini = ProfileFile;
 #else
-    if (!haveIni)
+    if (ini.empty())
         return UsageError(std::string("give the install list with --ini FILE (there is no ") +
                           ProfileFile + " on this system)");
-    const std::string profileFile = ini;
 #endif
-
+    if (!options.root.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.root, error))
+            return FileError(options.root, "is not a folder");
+    }
     PlanInput input;
-    input.root = root;
-    std::string reason;
-    if (!ReadFile(profileFile, input.data, reason)) return FileError(ini, reason);
+    input.root = options.root;
+    input.bits = options.bits;
+    input.codePage = options.codePage;
+    ProfileSetCodePage(options.codePage);
+    std::string reason, profileFile;
+    if (!ReadListFile(ini, input.data, reason) ||
+        !ServeToProfileFunctions(ini, input.data, profileFile, reason))
+        return FileError(ini, reason);
 
     char key[LanguageKeyCapacity + 1];
-    if (haveLocale) {
-        LanguageKeyFromLocale(locale.c_str(), key);
-        input.keyOrigin = "--locale " + locale;
-        if (locale.size() >= LocaleBufferSize) input.keyOrigin += ", too long: the default";
+    if (options.haveLocale) {
+        LanguageKeyFromLocale(options.locale.c_str(), key);
+        input.keyOrigin = "--locale " + options.locale;
+        if (options.locale.size() >= LocaleBufferSize) input.keyOrigin += ", too long: the default";
     } else {
         ReadLanguageKey(key);
         input.keyOrigin = RegistryOrigin();
     }
     ReadInstallList(profileFile.c_str(), key, input.list, &input.source);
+    ForgetProfileCopy();
+    if (!input.root.empty()) SeeTheDiskAsItIs();
 
     const Plan plan = MakePlan(input);
-    const std::string out = json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
+    const std::string out =
+        options.json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
     std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "installplan: cannot write the plan to the standard output\n");
+        return 2;
+    }
     return plan.warnings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+// Every failure ends here as one line and exit code 2: nothing escapes main.
+int main(int argc, char** argv) {
+    try {
+        PlannerOptions options;
+        std::string error;
+        if (!ReadOptions(argc, argv, options, error)) return UsageError(error);
+        if (options.action == PlannerOptions::Action::Help) {
+            std::fputs(PlannerUsage, stdout);
+            return 0;
+        }
+        if (options.action == PlannerOptions::Action::Version) {
+            std::printf("installplan %s\n", INSTALLSEQ_VERSION);
+            return 0;
+        }
+        return PlanList(options);
+    } catch (const std::exception& failure) {
+        ForgetProfileCopy();
+        std::fprintf(stderr, "installplan: stopped by an internal error (%s)\n", failure.what());
+    } catch (...) {
+        ForgetProfileCopy();
+        std::fprintf(stderr, "installplan: stopped by an internal error\n");
+    }
+    return 2;
 }

@@ -1,14 +1,13 @@
 // What an install run will do with an install list, and what in the list is
 // likely a mistake. The values come from the configuration code (the same
-// reading installseq does); the raw file is looked at only for what that
-// reading cannot show: duplicates, keys nobody reads, the byte-order mark.
+// reading installseq does); the file's text is looked at (list_file.h) only
+// for what that reading cannot show.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "companion/command_line.h"
 #include "config/install_list.h"
 
 struct PlanWarning {
@@ -17,20 +16,17 @@ struct PlanWarning {
     std::string message;
 };
 
-// Where a Windows path lies below root (the folder that stands for C:\), with
-// names matched without regard to case. Empty when it is not there or is not
-// a file; *checkable is false when the path is not one that can be looked up
-// below root (another drive, a relative path with folders).
-std::string FindBelowRoot(const std::string& root, const std::string& windowsPath,
-                          bool* checkable);
+// Whether an item's command line starts a program.
+enum class Starts { Yes, No, NotChecked };
 
 struct PlannedItem {
     int number;
-    std::string path;
+    std::string path;   // the command line installseq gets
     std::string title;
     std::int32_t time;
-    std::string program;  // as shown: the program that will be started
-    bool starts;          // a program is started (as far as can be told)
+    std::string program;  // the program Windows starts for it; empty: none named
+    std::string remark;   // shown after the program: why it does not start, what was not checked
+    Starts starts;
 };
 
 struct Plan {
@@ -45,13 +41,13 @@ struct Plan {
 };
 
 struct PlanInput {
-    std::string data;         // the file's bytes
-    std::string keyOrigin;    // where the language key came from, for the text
-    std::string root;         // empty: no program checks
+    std::string data;       // the file's bytes
+    std::string keyOrigin;  // where the language key came from, for the text
+    std::string root;       // the folder that stands for C:\; empty: no program checks
+    int bits = 32;          // the build of installseq that runs the list
+    unsigned codePage = 1252;  // the ANSI code page of the image
     InstallList list;
     InstallListSource source;
 };
 
 Plan MakePlan(const PlanInput& input);
-std::string PlanText(const Plan& plan);
-std::string PlanJson(const Plan& plan);

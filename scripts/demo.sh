@@ -26,6 +26,9 @@ mkdir -p "$sysprep/Demo Tools"
 cp examples/sysprep/* "$sysprep/"
 cp $build/helpers/fake_installer.exe $build/helpers/marker.exe "$sysprep/"
 cp $build/helpers/fake_installer.exe "$sysprep/Demo Tools/"
+
+# The sample's real Windows Installer package, built from its source.
+wixl -o "$sysprep/acme-notes.msi" examples/packages/acme-notes.wxs
 if [ -n "$locale" ]; then
   wine reg add 'HKU\.Default\Control Panel\International' /v Locale /d "$locale" /f >/dev/null
 fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, on Debian 12, and only what is
-# missing: CMake, Ninja, GoogleTest, nlohmann/json, the mingw-w64 cross
-# compilers (posix threading variant), Wine with its 32-bit part, clang with
-# its run-time libraries (libFuzzer, the sanitizers) for the fuzz targets,
-# wixl and NSIS for the real installer packages of the tests and the sample,
-# and osslsigncode with openssl for signing. Needs root for apt-get.
+# missing: CMake, Ninja, GoogleTest, nlohmann/json, expat (the Wine tests read
+# the executables' manifests with it), the mingw-w64 cross compilers (posix
+# threading variant), Wine with its 32-bit part, clang with its run-time
+# libraries (libFuzzer, the sanitizers) for the fuzz targets, wixl and NSIS for
+# the real installer packages of the tests and the sample, and osslsigncode
+# with openssl for signing. Needs root for apt-get.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev
+packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libexpat1-dev
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           wine wine64 wine32:i386
           clang libclang-rt-14-dev

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: the host tests on the simulated
 # Windows, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzz targets over their corpus and for a minute each, then the end-to-end
-# tests of both Windows builds under Wine.
+# tests of both Windows builds under Wine, and last the release workflow: both
+# Windows builds again, in folders of their own, checked (reproducibility,
+# signing, the package) and packed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,4 +25,6 @@ for preset in windows-x86 windows-x64; do
   echo "== tests: $preset"
   ctest --preset "$preset" || status=1
 done
+echo "== release: cmake --workflow --preset release"
+cmake --workflow --preset release || status=1
 exit $status

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/profile/code_pages.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -17,26 +19,8 @@ void StripBlanks(const char*& text, size_t& len) {
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Windows-1252 bytes 80..9F that stand for characters above U+00FF.
-struct WideToAnsi {
-    std::uint16_t unit;
-    unsigned char byte;
-};
-const WideToAnsi Cp1252Extras[] = {
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-    {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-    {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-    {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-    {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-    {0x017E, 0x9E}, {0x0178, 0x9F},
-};
-
-char AnsiFromUnit(std::uint16_t unit) {
-    if (unit < 0x100) return static_cast<char>(unit);
-    for (const WideToAnsi& extra : Cp1252Extras)
-        if (extra.unit == unit) return static_cast<char>(extra.byte);
-    return '?';
-}
+// The code page UTF-16 files are turned into; see ProfileSetCodePage.
+const SingleByteCodePage* TheCodePage = FindSingleByteCodePage(1252);
 
 bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -45,20 +29,30 @@ std::uint16_t UnitAt(const ProfileCursor* cursor, size_t pos) {
     return static_cast<std::uint16_t>(cursor->data[pos] | (cursor->data[pos + 1] << 8));
 }
 
-// Takes the text of the next 8-bit line in place; the cursor moves past its LF.
+// Where the line that starts at pos ends (its length), and where the next one
+// starts: after an LF, a CR, or a CR followed by an LF.
+size_t LineLength(const unsigned char* start, size_t rest, size_t& next) {
+    size_t len = 0;
+    while (len < rest && start[len] != '\n' && start[len] != '\r') ++len;
+    next = len;
+    const bool crlf = next + 1 < rest && start[next] == '\r' && start[next + 1] == '\n';
+    if (next < rest) next += crlf ? 2 : 1;
+    return len;
+}
+
+// Takes the text of the next 8-bit line in place; the cursor moves past its end.
 void NextNarrowLine(ProfileCursor* cursor, const char*& text, size_t& len) {
     const unsigned char* start = cursor->data + cursor->pos;
-    size_t rest = cursor->size - cursor->pos;
-    const void* lf = std::memchr(start, '\n', rest);
-    size_t lineLen = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - start) : rest;
-    cursor->pos += lf ? lineLen + 1 : lineLen;
+    size_t next;
+    const size_t lineLen = LineLength(start, cursor->size - cursor->pos, next);
+    cursor->pos += next;
 
     const void* nul = std::memchr(start, '\0', lineLen);
     text = reinterpret_cast<const char*>(start);
     len = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - start) : lineLen;
 }
 
-// Decodes the next UTF-16 line into the cursor; the cursor moves past its LF.
+// Decodes the next UTF-16 line into the cursor; the cursor moves past its end.
 void NextWideLine(ProfileCursor* cursor, const char*& text, size_t& len, bool& truncated) {
     len = 0;
     truncated = false;
@@ -67,12 +61,19 @@ void NextWideLine(ProfileCursor* cursor, const char*& text, size_t& len, bool& t
         std::uint16_t unit = UnitAt(cursor, cursor->pos);
         cursor->pos += 2;
         if (unit == '\n') break;
+        if (unit == '\r') {
+            if (cursor->pos + 1 < cursor->size && UnitAt(cursor, cursor->pos) == '\n')
+                cursor->pos += 2;
+            break;
+        }
         if (unit == 0) ended = true;
         if (ended) continue;
-        char c = AnsiFromUnit(unit);
+        char c = CodePageByte(*TheCodePage, unit);
         if (IsHighSurrogate(unit) && cursor->pos + 1 < cursor->size &&
-            IsLowSurrogate(UnitAt(cursor, cursor->pos)))
-            cursor->pos += 2;  // the pair is one character
+            IsLowSurrogate(UnitAt(cursor, cursor->pos))) {
+            cursor->pos += 2;  // the pair is one character, which no table holds
+            c = '?';
+        }
         if (len < ProfileWideLineCapacity)
             cursor->wideLine[len++] = c;
         else
@@ -162,7 +163,6 @@ bool ProfileNextLine(ProfileCursor* cursor, ProfileLine* line) {
         NextNarrowLine(cursor, text, len);
     line->lineNumber = ++cursor->lineNumber;
 
-    if (len > 0 && text[len - 1] == '\r') --len;
     StripBlanks(text, len);
 
     line->name = text;
@@ -208,6 +208,12 @@ bool ProfileNextLine(ProfileCursor* cursor, ProfileLine* line) {
     line->valueLen = len - equalsAt - 1;
     StripBlanks(line->value, line->valueLen);
     return true;
+}
+
+bool ProfileSetCodePage(unsigned codePage) {
+    const SingleByteCodePage* page = FindSingleByteCodePage(codePage);
+    if (page) TheCodePage = page;
+    return page != nullptr;
 }
 
 bool ProfileNamesEqual(const char* a, size_t aLen, const char* b, size_t bLen) {

@@ -3,11 +3,13 @@
 // throws, or reads outside the bytes it is given, whatever those bytes are.
 //
 // The file text, line by line:
-//  - Lines end in LF; a CR just before the line end is dropped. The last line
-//    needs no line end.
+//  - Lines end in CR LF, LF or a CR alone (Windows reads a file with CR line
+//    ends as lines, as the conformance tests of the profile functions show).
+//    The last line needs no line end.
 //  - Blanks are spaces and tabs. Leading blanks of a line are skipped.
 //  - `[name]` starts a section. The name runs up to the first ']' with blanks
-//    around it stripped; what follows the ']' is ignored. A line that starts
+//    around it stripped; what follows the ']' is ignored. (Wine takes the last
+//    ']' instead: `[A] ; x [y]` is the section "A] ; x [y" there.) A line that starts
 //    with '[' but has no ']' is neither a section nor a key and changes nothing.
 //  - Lines before the first section belong to a section with the empty name.
 //  - A line whose first non-blank character is ';' is a comment. There are no
@@ -15,16 +17,17 @@
 //  - `name=value` is a key, split at the first '='; blanks around the name and
 //    around the value are stripped. A line without '=' is not a key.
 //  - A NUL byte ends the text of its line: the rest of that line, up to the
-//    LF, is ignored. So no name or value ever holds a NUL, and line numbers
+//    line end, is ignored. So no name or value ever holds a NUL, and line numbers
 //    stay the ones a text editor shows.
 //  - A UTF-8 byte-order mark is not recognised: its three bytes stay part of
 //    the first line, as the system does it.
 //  - A file that starts with the UTF-16LE byte-order mark (FF FE) is UTF-16.
-//    Each character is turned into one byte of the ANSI code page, which is
-//    taken as Windows-1252: U+0000..U+00FF become that byte, the 27 other
-//    characters of Windows-1252 (the euro sign, curly quotes, dashes, ...)
-//    their byte in 80..9F, and every other character (a surrogate pair counts
-//    as one) becomes '?'. Such a '?' compares equal to a real '?' in a name.
+//    Each character is turned into one byte of the ANSI code page (1252
+//    unless ProfileSetCodePage chose another) as Windows does it, best fit
+//    included: the code page's own characters become their byte, a character
+//    it lacks becomes a similar one (U+0141 'Ł' becomes 'L'), and one with no
+//    fit becomes '?' (a surrogate pair counts as one; Wine writes two).
+//    Such a '?' compares equal to a real '?' in a name.
 //    A UTF-16 line is decoded into the cursor, which holds at most
 //    ProfileWideLineCapacity characters of it; the rest of a longer line is
 //    dropped and the line is marked truncated. 8-bit files are read in place,
@@ -81,6 +84,11 @@ void ProfileBeginLines(ProfileCursor* cursor, const char* data, size_t size);
 
 // Fills line with the next line of the file; false when there are no more.
 bool ProfileNextLine(ProfileCursor* cursor, ProfileLine* line);
+
+// Chooses the ANSI code page UTF-16 files are turned into, for every reader
+// in the process: one of the single-byte code pages of code_pages.h. False,
+// and nothing changed, for any other number. The default is 1252.
+bool ProfileSetCodePage(unsigned codePage);
 
 // Whether two names are the same for the reader: ASCII letters compare without
 // regard to case, every other byte must be equal.

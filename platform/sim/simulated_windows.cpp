@@ -227,6 +227,8 @@ void SetProgram(const std::string& commandLine, const ProgramScript& script) {
 
 DWORD AddProcess(Millis runsFor) { return StartProcess(TheWorld().now, {runsFor, {}}); }
 
+DWORD AddProcess(const ProcessScript& script) { return StartProcess(TheWorld().now, script); }
+
 HWND AddWindow(const std::string& className, const std::string& title, DWORD ownerId,
                Millis goneAfter) {
     World& world = TheWorld();
@@ -442,9 +444,11 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD dataSize) {
     InsideService inside;
-    Log("RegQueryValueExA", Quoted(valueName) + " size=" +
+    // Whether the type is asked for and the reserved argument is null are part
+    // of the call: the caller must not depend on the value's type.
+    Log("RegQueryValueExA", Quoted(valueName) + " reserved=" + (reserved ? "set" : "null") +
+                                " type=" + (type ? "asked" : "null") + " size=" +
                                 (dataSize ? std::to_string(*dataSize) : std::string("null")));
-    (void)reserved;
     HandleEntry* entry = FindHandle(key);
     if (Fails("RegQueryValueExA")) return ERROR_ACCESS_DENIED;
     if (entry == nullptr || entry->kind != HandleKind::RegistryKey) return ERROR_INVALID_HANDLE;

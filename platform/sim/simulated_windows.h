@@ -90,6 +90,8 @@ void SetProgram(const std::string& commandLine, const ProgramScript& script);
 
 // A process already running (for windows that are up before the run).
 DWORD AddProcess(Millis runsFor);
+// A process already running that shows its script's windows, timed from now.
+DWORD AddProcess(const ProcessScript& script);
 // A top-level window placed on top of the Z order now.
 HWND AddWindow(const std::string& className, const std::string& title, DWORD ownerId,
                Millis goneAfter = Forever);

@@ -129,20 +129,31 @@ TEST_F(FollowUpTest, AFailedWaitEndsTheFollowUp) {
     EXPECT_EQ(sim::Now(), 500u + 2000u);
 }
 
-// Only one window is followed per item: one that turns up after the first
-// installer has ended is not looked for.
+// Only one window is followed per item: another installer window that turns
+// up after the followed installer has ended is not looked for.
 TEST_F(FollowUpTest, AtMostOneWindowIsFollowed) {
+    // A second installer of the product, already running, shows its window
+    // 6 s in, a second after the first installer has ended.
+    sim::ProcessScript second;
+    second.runsFor = 20000;
+    second.windows = {{Installer, "setup part 2", 6000, sim::Forever}};
+    sim::AddProcess(second);
     sim::ProgramScript launcher;
     launcher.process.runsFor = 0;
     launcher.leavesInstaller = true;
     launcher.installer.runsFor = 5000;
-    launcher.installer.windows = {{Installer, "setup part 1", 0, 5000},
-                                  {Installer, "setup part 2", 6000, sim::Forever}};
+    launcher.installer.windows = {{Installer, "setup part 1", 0, sim::Forever}};
     sim::SetProgram("launcher.exe", launcher);
     char path[] = "launcher.exe";
     RunItem(path, "setup");
     EXPECT_EQ(SearchTimes().size(), 1u);
     EXPECT_EQ(sim::Now(), 5000u);
+
+    // The second window is really there: a search made now finds it at 6 s
+    // and follows its process.
+    FollowInstaller("setup");
+    EXPECT_EQ(SearchTimes(), (std::vector<sim::Millis>{500, 5500, 6000}));
+    EXPECT_EQ(sim::Now(), 20000u);
 }
 
 TEST_F(FollowUpTest, TheNextItemStartsAfterTheInstallerAndThePause) {

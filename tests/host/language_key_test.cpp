@@ -66,7 +66,9 @@ TEST_F(SimTest, LanguageKeyIsOneQueryOfLocaleThenTheKeyIsClosed) {
     EXPECT_EQ(CallLines({}), (std::vector<std::string>{
                                  "RegOpenKeyExA(HKEY_USERS\\.Default\\Control "
                                  "Panel\\International options=0 access=1)",
-                                 "RegQueryValueExA(\"Locale\" size=32)",
+                                 // The value's type is not asked for: the bytes are
+                                 // taken as text whatever the type.
+                                 "RegQueryValueExA(\"Locale\" reserved=null type=null size=32)",
                                  "RegCloseKey()",
                              }));
 }

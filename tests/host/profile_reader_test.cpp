@@ -111,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"Crlf", "[S]\r\nk=v\r\nj=w\r\n", "S", "k", "d", 64, "v"},
         StringCase{"LastLineWithoutEnd", "[S]\nk=v", "S", "k", "d", 64, "v"},
         StringCase{"LastLineEndsInCr", "[S]\nk=v\r", "S", "k", "d", 64, "v"},
-        StringCase{"CrInsideLineKept", "[S]\nk=a\rb", "S", "k", "d", 64, "a\rb"},
+        // A CR alone ends a line too (the conformance tests' "CR only" file).
+        StringCase{"LoneCrEndsALine", "[S]\nk=a\rb=c", "S", "k", "d", 64, "a"},
+        StringCase{"LineAfterLoneCr", "[S]\nk=a\rb=c", "S", "b", "d", 64, "c"},
+        StringCase{"CrOnlyFile", "[s1]\rname1=val1\rname2=\"val2\"\r[s2]\r", "s1", "name2", "d", 64,
+                   "val2"},
         // Values.
         StringCase{"BlanksAroundNameAndValue", "[S]\n \tk \t= \tv v\t \n", "S", "k", "d", 64, "v v"},
         StringCase{"EmptyValueIsNotDefault", "[S]\nk=\n", "S", "k", "d", 64, ""},
@@ -230,6 +234,19 @@ TEST(ProfileUtf16, ReadsAndConvertsToAnsi) {
     EXPECT_EQ(ReadInt(file, "Sect", "Num", 0), static_cast<unsigned>(-12));
 }
 
+// Characters the code page lacks get Windows's best fit, not '?'.
+TEST(ProfileUtf16, BestFitIntoTheCodePage) {
+    const std::string file = Utf16File(u"[S]\r\nk=\u0141\u00F3d\u017A\r\nw=\uFF21\uFF42\u00A0\u2018x\r\n");
+    EXPECT_EQ(ReadString(file, "S", "k"), "L\xF3" "dz");
+    EXPECT_EQ(ReadString(file, "S", "w"), "Ab\xA0\x91x");
+    // In code page 1250 the same letters are its own.
+    ASSERT_TRUE(ProfileSetCodePage(1250));
+    EXPECT_EQ(ReadString(file, "S", "k"), "\xA3\xF3" "d\x9F");
+    EXPECT_FALSE(ProfileSetCodePage(932));  // not a single-byte code page: nothing changes
+    EXPECT_EQ(ReadString(file, "S", "k"), "\xA3\xF3" "d\x9F");
+    ASSERT_TRUE(ProfileSetCodePage(1252));
+}
+
 TEST(ProfileUtf16, ByteOrderMarkOnlyWhenFirst) {
     // The same bytes without the mark are 8-bit text holding NULs.
     std::string file = Utf16File(u"[S]\nk=v").substr(2);
@@ -282,7 +299,7 @@ TEST(ProfileLines, KindsNamesValuesAndNumbers) {
         "[broken\n"
         "plain text\n"
         " k \t= v \n"
-        "half=a\0b=c\n"
+        "half=a\0b=c\r"
         "=bare");
     const ExpectedLine expected[] = {
         {ProfileKey, "top", "1"},

@@ -5,7 +5,9 @@
 
 #include <sstream>
 
-#include "json_lite.h"
+#include <nlohmann/json.hpp>
+
+#include "companion/json_text.h"
 #include "planner_wine.h"
 #include "wine_prefix.h"
 
@@ -37,17 +39,17 @@ TEST(PlannerAgreement, WhatInstallplanShowsIsWhatInstallseqRuns) {
     std::string output;
     const int planned = prefix.Wine({PlannerBuild::Get().windowsPlanner, "--json"}, 120, &output);
     EXPECT_EQ(planned, 1) << output;  // path-missing, keys-beyond-num
-    Json plan;
-    ASSERT_TRUE(ParseJson(output, plan)) << output;
-    EXPECT_EQ(plan["language_key"].text, "0407");
-    EXPECT_EQ(plan["language_tag"].text, "GER");
-    EXPECT_EQ(plan["section"].text, "GERPath");
+    const nlohmann::json plan = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_FALSE(plan.is_discarded()) << output;
+    EXPECT_EQ(plan["language_key"], "0407");
+    EXPECT_EQ(plan["language_key_origin"], "the registry's Locale 00000407");
+    EXPECT_EQ(plan["language_tag"], "GER");
+    EXPECT_EQ(plan["section"], "GERPath");
     std::vector<std::string> startLabels;
-    for (const Json& item : plan["items"].items)
-        if (!item["path"].text.empty() && item["path"].text != " ")
-            startLabels.push_back(Label(item["path"].text));
+    for (const nlohmann::json& item : plan["items"])
+        if (item["starts"] == true) startLabels.push_back(Label(item["path"]));
     std::vector<std::string> codes;
-    for (const Json& w : plan["warnings"].items) codes.push_back(w["code"].text);
+    for (const nlohmann::json& w : plan["warnings"]) codes.push_back(w["code"]);
     EXPECT_EQ(codes, (std::vector<std::string>{"keys-beyond-num", "path-missing"}));
 
     const WinePrefix::RunResult run = prefix.RunInstallseq(120);

@@ -13,11 +13,24 @@
 #include <map>
 #include <sstream>
 
-#include "json_lite.h"
+#include <nlohmann/json.hpp>
+
+#include "companion/json_text.h"
 #include "planner_wine.h"
 #include "wine_prefix.h"
 
 namespace {
+
+using Json = nlohmann::json;
+
+// The bytes a JSON string of installplan stands for.
+std::string Text(const Json& value) {
+    std::string bytes;
+    EXPECT_TRUE(BytesFromJson(value, bytes)) << value.dump();
+    return bytes;
+}
+
+int Number(const Json& value) { return value.is_number() ? value.get<int>() : -1; }
 
 struct WineString {
     std::string value;
@@ -101,15 +114,15 @@ const std::map<std::string, KnownDifference>& KnownDifferences() {
           "[OS_Language_Tag] is not found",
           [](const WineRead& wine, const Json& plan) {
               EXPECT_EQ(wine.tag.value, "ENU");
-              EXPECT_EQ(plan["language_tag"].text, "");
-              EXPECT_EQ(plan["num"].number, 0);
+              EXPECT_EQ(Text(plan["language_tag"]), "");
+              EXPECT_EQ(Number(plan["num"]), 0);
           }}},
         {"hex_number.ini",
          {"Wine reads 0x2 as 2 and 0x10 as 16; Windows promises only decimal, so the project "
           "reads them as 0",
           [](const WineRead& wine, const Json& plan) {
               EXPECT_EQ(wine.num, 2);
-              EXPECT_EQ(plan["num"].number, 0);
+              EXPECT_EQ(Number(plan["num"]), 0);
           }}},
         // Seen here, not settled by the rules the project's reader follows: on
         // these the reader keeps its rule and the case records what Wine does.
@@ -118,30 +131,38 @@ const std::map<std::string, KnownDifference>& KnownDifferences() {
           "the project's reader reads a value that starts with no digit as 0",
           [](const WineRead& wine, const Json& plan) {
               EXPECT_EQ(wine.items.at(2).time, 5);
-              EXPECT_EQ(plan["items"].items.at(2)["time"].number, 0);
+              EXPECT_EQ(Number(plan["items"].at(2)["time"]), 0);
           }}},
         {"over_long_values.ini",
          {"Time3 of 40 digits: Wine reads only its first 29 characters (1729917383); the "
           "project's reader wraps the whole number modulo 2^32 (-954437177)",
           [](const WineRead& wine, const Json& plan) {
               EXPECT_EQ(wine.items.at(2).time, 1729917383);
-              EXPECT_EQ(plan["items"].items.at(2)["time"].number, -954437177);
-          }}},
-        {"mixed_line_ends.ini",
-         {"a CR not followed by LF: Wine ends the line there; the project's reader drops a CR "
-          "only before LF and keeps the others in the value",
-          [](const WineRead& wine, const Json& plan) {
-              EXPECT_EQ(wine.items.at(0).path.value, "a.exe");
-              EXPECT_EQ(plan["items"].items.at(0)["path"].text, "a.exe\r");
-              EXPECT_EQ(wine.items.at(0).title.value, "cr");
-              EXPECT_EQ(plan["items"].items.at(0)["title"].text, "cr\rinside");
+              EXPECT_EQ(Number(plan["items"].at(2)["time"]), -954437177);
           }}},
         {"lines_outside_sections.ini",
          {"a line \"Path1\" without '=' before Path1=real.exe: Wine takes it as a key without a "
           "value that hides the later one; for the project's reader it is no key",
           [](const WineRead& wine, const Json& plan) {
               EXPECT_TRUE(wine.items.at(0).path.absent);
-              EXPECT_EQ(plan["items"].items.at(0)["path"].text, "real.exe");
+              EXPECT_EQ(Text(plan["items"].at(0)["path"]), "real.exe");
+          }}},
+        {"section_comment_with_bracket.ini",
+         {"[ENUPath] ; English [US]: Wine ends the section name at the last ']' and finds no "
+          "[ENUPath]; the project's reader ends it at the first ']', as the profile rules it "
+          "follows say (installplan warns inline-comment either way)",
+          [](const WineRead& wine, const Json& plan) {
+              EXPECT_EQ(wine.num, 0);
+              EXPECT_EQ(Number(plan["num"]), 1);
+          }}},
+        {"utf16_big_endian.ini",
+         {"UTF-16 big-endian (FE FF): Wine reads it; Windows documents only ANSI text and "
+          "UTF-16 with FF FE, and the project's reader finds no section (installplan warns "
+          "not-ansi)",
+          [](const WineRead& wine, const Json& plan) {
+              EXPECT_EQ(wine.tag.value, "ENU");
+              EXPECT_EQ(wine.num, 1);
+              EXPECT_EQ(Number(plan["num"]), 0);
           }}},
     };
     return known;
@@ -182,8 +203,8 @@ TEST(PlannerCorpus, InstallplanReadsEveryListAsTheProfileFunctionsDo) {
         const WineRead& wine = reads.at(file);
         const RunOutput run = RunHostPlanner(
             {"--json", "--ini", PlannerBuild::Get().corpus + "/" + file, "--locale", "00000409"});
-        Json plan;
-        ASSERT_TRUE(ParseJson(run.out, plan)) << run.out;
+        const Json plan = Json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(plan.is_discarded()) << run.out;
 
         const auto known = KnownDifferences().find(file);
         if (known != KnownDifferences().end()) {
@@ -192,20 +213,20 @@ TEST(PlannerCorpus, InstallplanReadsEveryListAsTheProfileFunctionsDo) {
             ++knownFiles;
             continue;
         }
-        EXPECT_TRUE(SameString(wine.tag, plan["language_tag"].text, &defaultDifferences))
-            << "tag " << plan["language_tag"].text;
-        EXPECT_EQ(wine.num, plan["num"].number);
-        ASSERT_EQ(wine.items.size(), plan["items"].items.size());
+        EXPECT_TRUE(SameString(wine.tag, Text(plan["language_tag"]), &defaultDifferences))
+            << "tag " << Text(plan["language_tag"]);
+        EXPECT_EQ(wine.num, Number(plan["num"]));
+        ASSERT_EQ(wine.items.size(), plan["items"].size());
         for (size_t i = 0; i < wine.items.size(); ++i) {
-            const Json& item = plan["items"].items[i];
+            const Json& item = plan["items"][i];
             SCOPED_TRACE("item " + std::to_string(i + 1));
-            EXPECT_TRUE(SameString(wine.items[i].path, item["path"].text, &defaultDifferences))
+            EXPECT_TRUE(SameString(wine.items[i].path, Text(item["path"]), &defaultDifferences))
                 << "Wine [" << wine.items[i].path.value << "] installplan ["
-                << item["path"].text << "]";
-            EXPECT_TRUE(SameString(wine.items[i].title, item["title"].text, &defaultDifferences))
+                << Text(item["path"]) << "]";
+            EXPECT_TRUE(SameString(wine.items[i].title, Text(item["title"]), &defaultDifferences))
                 << "Wine [" << wine.items[i].title.value << "] installplan ["
-                << item["title"].text << "]";
-            EXPECT_EQ(wine.items[i].time, item["time"].number);
+                << Text(item["title"]) << "]";
+            EXPECT_EQ(wine.items[i].time, Number(item["time"]));
         }
     }
     std::printf("corpus: %zu install lists; %d read differently under Wine (known), %d values "

@@ -4,15 +4,20 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "json_lite.h"
+#include <nlohmann/json.hpp>
+
+#include "companion/json_text.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 struct RunResult {
     int exitCode;
@@ -33,6 +38,13 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// The bytes a JSON string of installplan stands for.
+std::string Text(const Json& value) {
+    std::string bytes;
+    EXPECT_TRUE(BytesFromJson(value, bytes)) << value.dump();
+    return bytes;
+}
+
 class PlannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,10 +61,12 @@ protected:
         return path;
     }
 
-    RunResult Run(const std::vector<std::string>& args) const {
+    // Runs installplan; `input`, when given, goes to its standard input.
+    RunResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
         std::string command = ShellQuote(INSTALLPLAN);
         for (const std::string& arg : args) command += " " + ShellQuote(arg);
-        command += " >" + ShellQuote(dir_ + "/out") + " 2>" + ShellQuote(dir_ + "/err");
+        command += " <" + ShellQuote(Write("stdin", input)) + " >" + ShellQuote(dir_ + "/out") +
+                   " 2>" + ShellQuote(dir_ + "/err");
         const int status = std::system(command.c_str());
         return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ + "/out"),
                          Slurp(dir_ + "/err")};
@@ -64,8 +78,9 @@ protected:
         const std::string path = Write("path.ini", ini);
         args.insert(args.begin(), {"--ini", path, "--json"});
         const RunResult r = Run(args);
-        Json plan;
-        EXPECT_TRUE(ParseJson(r.out, plan)) << r.out << r.err;
+        Json plan = Json::parse(r.out, nullptr, false);
+        EXPECT_FALSE(plan.is_discarded()) << r.out << r.err;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line";
         if (exitCode) *exitCode = r.exitCode;
         return plan;
     }
@@ -76,9 +91,9 @@ protected:
 // "item:code" for each warning, sorted; item 0 for the whole file.
 std::vector<std::string> Codes(const Json& plan) {
     std::vector<std::string> codes;
-    for (const Json& w : plan["warnings"].items)
-        codes.push_back(std::to_string(w["item"].kind == Json::Null ? 0 : int(w["item"].number)) +
-                        ":" + w["code"].text);
+    for (const Json& w : plan["warnings"])
+        codes.push_back(std::to_string(w["item"].is_null() ? 0 : w["item"].get<int>()) + ":" +
+                        Text(w["code"]));
     std::sort(codes.begin(), codes.end());
     return codes;
 }
@@ -101,11 +116,24 @@ std::string Items(int from, int to) {
     return lines;
 }
 
+// Text as UTF-16 little-endian with its mark (or big-endian, with its own).
+std::string Utf16(const std::u16string& text, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 struct WarningCase {
     const char* name;
     std::string ini;
     std::vector<std::string> args;
     std::vector<std::string> codes;  // sorted "item:code"
+    const char* gets = nullptr;      // the command line installseq gets for the last item
 };
 
 void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
@@ -118,9 +146,15 @@ TEST_P(WarningTest, FindsExactlyTheseWarnings) {
     const Json plan = Plan(c.ini, c.args, &exitCode);
     EXPECT_EQ(Codes(plan), c.codes);
     EXPECT_EQ(exitCode, c.codes.empty() ? 0 : 1);
-    for (const Json& w : plan["warnings"].items) {
-        EXPECT_FALSE(w["message"].text.empty());
-        EXPECT_EQ(w["message"].text.back(), '.') << w["message"].text;
+    for (const Json& w : plan["warnings"]) {
+        const std::string message = Text(w["message"]);
+        ASSERT_FALSE(message.empty());
+        EXPECT_EQ(message.back(), '.') << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    if (c.gets) {
+        ASSERT_FALSE(plan["items"].empty());
+        EXPECT_EQ(Text(plan["items"].back()["path"]), c.gets);
     }
 }
 
@@ -189,52 +223,171 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"Utf8Mark", "\xEF\xBB\xBF" + List(""), {},
                     {"0:list-empty", "0:tag-missing", "0:utf8-bom"}},
         WarningCase{"Utf8MarkBeforeComment", "\xEF\xBB\xBF; list\n" + List(""), {},
-                    {"0:utf8-bom"}}),
+                    {"0:utf8-bom"}},
+
+        // Quotes around the whole value are removed by the profile functions:
+        // the usual silent line of a setup launcher loses its program's quotes.
+        WarningCase{"QuotesStripped",
+                    List("Path2=\"C:\\setup\\setup.exe\" /s /v\"/qn\"\nTitle2=b\n", 2), {},
+                    {"2:quotes-stripped"}, "C:\\setup\\setup.exe\" /s /v\"/qn"},
+        WarningCase{"QuotesStrippedLeaveBlanks",
+                    List("Path2=\"C:\\Program Files\\b.exe\"\nTitle2=b\n", 2), {},
+                    {"2:quotes-stripped"}, "C:\\Program Files\\b.exe"},
+        WarningCase{"QuotesStrippedHarmless", List("Path2=\"C:\\setup\\b.exe\"\nTitle2=b\n", 2),
+                    {}, {}, "C:\\setup\\b.exe"},
+        WarningCase{"QuotesDoubledAsTheFix",
+                    List("Path2=\"\"C:\\setup\\setup.exe\" /s /v\"/qn\"\"\nTitle2=b\n", 2), {}, {},
+                    "\"C:\\setup\\setup.exe\" /s /v\"/qn\""},
+        // No comments at the end of a line: the text is part of the value.
+        WarningCase{"CommentInTitle", List("Path2=b.exe\nTitle2=acme ; reader\n", 2), {},
+                    {"2:inline-comment"}, "b.exe"},
+        WarningCase{"CommentAfterTabInTitle", List("Path2=b.exe\nTitle2=acme\t;reader\n", 2), {},
+                    {"2:inline-comment"}},
+        WarningCase{"SemicolonInsideAWord", List("Path2=b.exe /x;y\nTitle2=a;b\n", 2), {}, {}},
+        WarningCase{"SemicolonInAQuotedArgument",
+                    List("Path2=b.exe /list \"a ; b\"\nTitle2=b\n", 2), {}, {}},
+        WarningCase{"CommentInPath", List("Path2=b.exe /s ; silent\nTitle2=b\n", 2), {},
+                    {"2:inline-comment"}, "b.exe /s ; silent"},
+        WarningCase{"CommentInTime", List("Path2=b.exe\nTitle2=b\nTime2=5 ; seconds\n", 2), {},
+                    {"2:inline-comment"}},
+        WarningCase{"CommentInNum",
+                    std::string(Tags) + "[ENUPath]\nNum=1 ; one item\n" + Items(1, 1), {},
+                    {"0:inline-comment"}},
+        WarningCase{"CommentInTag",
+                    "[OS_Language_Tag]\n0409=ENU ; English\n[ENUPath]\nNum=1\n" + Items(1, 1), {},
+                    {"0:inline-comment", "0:list-empty"}},
+        // The README's example as it was: the comment makes the tag too long.
+        WarningCase{"CommentMakesTheTagTooLong",
+                    "[OS_Language_Tag]\n0409=ENU              ; language key (last four hex "
+                    "digits of Locale) = tag\n[ENUPath]\nNum=1\n" + Items(1, 1),
+                    {}, {"0:inline-comment", "0:list-empty", "0:tag-too-long"}},
+        WarningCase{"CommentAfterSectionName",
+                    std::string(Tags) + "[ENUPath] ; English [US]\nNum=1\n" + Items(1, 1), {},
+                    {"0:inline-comment"}, "C:\\setup\\1.exe"},
+        WarningCase{"UnbalancedQuote", List("Path2=\"C:\\dir\\setup.exe /s\nTitle2=b\n", 2), {},
+                    {"2:unbalanced-quote"}, "\"C:\\dir\\setup.exe /s"},
+        WarningCase{"EnvironmentVariableInProgram",
+                    List("Path2=%SystemRoot%\\system32\\cmd.exe /c exit\nTitle2=b\n", 2), {},
+                    {"2:env-var-not-expanded"}, "%SystemRoot%\\system32\\cmd.exe /c exit"},
+        WarningCase{"EnvironmentVariableInQuotedProgram",
+                    List("Path2=\"%ProgramFiles%\\Acme\\setup.exe\" /s\nTitle2=b\n", 2), {},
+                    {"2:env-var-not-expanded"}},
+        WarningCase{"EnvironmentVariableInArguments",
+                    List("Path2=C:\\setup\\b.exe /log %TEMP%\\b.log\nTitle2=b\n", 2), {},
+                    {"2:env-var-in-arguments"}},
+        // The command shell expands them itself.
+        WarningCase{"EnvironmentVariableForTheShell",
+                    List("Path2=cmd /c copy %TEMP%\\a C:\\b\nTitle2=b\n", 2), {}, {}},
+        WarningCase{"DotInFolderBeforeTheBlank",
+                    List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n", 2), {},
+                    {"2:path-unquoted-spaces"}},
+        // Text that is not ANSI.
+        WarningCase{"Utf8WithoutMark", List("Path2=C:\\M\xC3\xBCller\\b.exe\nTitle2=b\n", 2), {},
+                    {"0:not-ansi"}},
+        WarningCase{"AnsiBytesAreNotUtf8", List("Path2=C:\\M\xFCller\\b.exe\nTitle2=b\n", 2), {},
+                    {}},
+        WarningCase{"Utf16BigEndian", Utf16(Widened(List("")), true), {},
+                    {"0:list-empty", "0:not-ansi"}},
+        WarningCase{"Utf16WithoutMark", Utf16(Widened(List(""))).substr(2), {},
+                    {"0:list-empty", "0:not-ansi"}},
+        // Windows reads CR line ends as lines (the "CR only" file of the
+        // conformance tests), so such a file is a whole list.
+        WarningCase{"CrLineEnds",
+                    "[OS_Language_Tag]\r0409=ENU\r[ENUPath]\rNum=1\rPath1=a.exe\rTitle1=a\rTime1=0\r",
+                    {}, {}, "a.exe"},
+        // A lone CR ends the value; the long rest is a line of its own.
+        WarningCase{"LoneCrBeforeALongTail",
+                    List("Path2=a.exe\r" + std::string(300, 'x') + "\nTitle2=b\n", 2), {}, {},
+                    "a.exe"}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     const Json plan = Plan(List(
         "Path2=b.exe\nTitle2=Setup\nTime2=-1\n"   // never matches: a minute
         "Title3=c\nTime3=3\n"                      // nothing starts, the pause is taken
-        "Path4=\"C:\\x y\\d.exe\" 'a'\nTitle4=\"quoted\"\nTime4=+4\n",
-        4));
-    EXPECT_EQ(plan["language_key"].text, "0409");
-    EXPECT_EQ(plan["language_tag"].text, "ENU");
-    EXPECT_EQ(plan["section"].text, "ENUPath");
-    EXPECT_EQ(plan["num"].number, 4);
-    ASSERT_EQ(plan["items"].items.size(), 4u);
-    const Json& fourth = plan["items"].items[3];
-    EXPECT_EQ(fourth["number"].number, 4);
-    EXPECT_EQ(fourth["path"].text, "\"C:\\x y\\d.exe\" 'a'");
-    EXPECT_EQ(fourth["title"].text, "quoted");
-    EXPECT_EQ(fourth["time"].number, 4);
-    EXPECT_EQ(plan["items"].items[2]["path"].text, "");  // Windows strips the default " "
-    // Pauses 2 + 3 + 4, three items start (1.5 s), one title never matches.
-    EXPECT_EQ(plan["estimated_seconds"].number, 9 + 1.5 + 60);
+        "Path4=\"C:\\x y\\d.exe\" 'a'\nTitle4=\"quoted\"\nTime4=+4\n"
+        "Path5=e.exe\nTitle5=acme ; e\nTime5=0\n",  // never matches either
+        5));
+    EXPECT_EQ(Text(plan["language_key"]), "0409");
+    EXPECT_EQ(Text(plan["language_key_origin"]),
+              "no --locale: the default installseq takes without a Locale");
+    EXPECT_EQ(Text(plan["language_tag"]), "ENU");
+    EXPECT_EQ(Text(plan["section"]), "ENUPath");
+    EXPECT_EQ(plan["num"], 5);
+    ASSERT_EQ(plan["items"].size(), 5u);
+    const Json& fourth = plan["items"][3];
+    EXPECT_EQ(fourth["number"], 4);
+    EXPECT_EQ(Text(fourth["path"]), "\"C:\\x y\\d.exe\" 'a'");
+    EXPECT_EQ(Text(fourth["program"]), "C:\\x y\\d.exe");
+    EXPECT_EQ(fourth["starts"], true);
+    EXPECT_EQ(Text(fourth["title"]), "quoted");
+    EXPECT_EQ(fourth["time"], 4);
+    const Json& third = plan["items"][2];
+    EXPECT_EQ(Text(third["path"]), "");  // Windows strips the default " "
+    EXPECT_TRUE(third["program"].is_null());
+    EXPECT_EQ(third["starts"], false);
+    // Pauses 2 + 3 + 4, four items start (2 s), two titles never match.
+    EXPECT_EQ(plan["estimated_seconds"], 9 + 2 + 120);
+    // The fields in the order they have always had, the new ones beside them.
+    const RunResult r = Run({"--ini", dir_ + "/path.ini", "--json"});
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> fields;
+    for (auto field = ordered.begin(); field != ordered.end(); ++field) fields.push_back(field.key());
+    EXPECT_EQ(fields, (std::vector<std::string>{"language_key", "language_key_origin",
+                                                "language_tag", "section", "num", "items",
+                                                "warnings", "estimated_seconds"}));
+}
+
+TEST_F(PlannerTest, TheProgramIsTheOneWindowsStarts) {
+    const Json plan = Plan(List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n"
+                                "Path3=\"C:\\dir\\setup.exe\nTitle3=c\n"
+                                "Path4=regedit /s x.reg\nTitle4=d\n"
+                                "Path5=C:\\setup\\run /x\nTitle5=e\n"
+                                "Path6=\"C:\\Program Files\\Acme\\setup.exe /s\nTitle6=f\n",
+                                6));
+    const char* const programs[] = {"C:\\setup\\a.exe",   "C:\\Acme.Tools v2\\setup.exe",
+                                    "C:\\dir\\setup.exe", "regedit.exe",
+                                    "C:\\setup\\run.exe", "C:\\Program Files\\Acme\\setup.exe"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Text(plan["items"][i]["program"]), programs[i]) << i;
+    EXPECT_EQ(plan["items"][2]["starts"], false);  // the quote is not closed
 }
 
 TEST_F(PlannerTest, RunsAtMostNineteenItems) {
     const Json plan = Plan(std::string(Tags) + "[ENUPath]\nNum=25\n" + Items(1, 25));
-    ASSERT_EQ(plan["items"].items.size(), 19u);
-    EXPECT_EQ(plan["num"].number, 25);
-    EXPECT_EQ(plan["items"].items[18]["path"].text, "C:\\setup\\19.exe");
+    ASSERT_EQ(plan["items"].size(), 19u);
+    EXPECT_EQ(plan["num"], 25);
+    EXPECT_EQ(Text(plan["items"][18]["path"]), "C:\\setup\\19.exe");
 }
 
 TEST_F(PlannerTest, Utf16FileIsRead) {
-    const std::string text = List("", 1);
-    std::string wide = "\xFF\xFE";
-    for (char c : text) wide += std::string{c, '\0'};
-    const Json plan = Plan(wide);
+    const Json plan = Plan(Utf16(Widened(List(""))));
     EXPECT_EQ(Codes(plan), std::vector<std::string>{});
-    ASSERT_EQ(plan["items"].items.size(), 1u);
-    EXPECT_EQ(plan["items"].items[0]["path"].text, "C:\\setup\\a.exe /s");
+    ASSERT_EQ(plan["items"].size(), 1u);
+    EXPECT_EQ(Text(plan["items"][0]["path"]), "C:\\setup\\a.exe /s");
+}
+
+// Windows turns UTF-16 into the ANSI code page with its best fit: 'Ł' becomes
+// 'L', which then makes a Title upper-case; in code page 1250 it is a letter
+// of its own.
+TEST_F(PlannerTest, Utf16GetsTheBestFitOfTheCodePage) {
+    const std::u16string lodz = u"\u0141\u00F3d\u017A";
+    const std::string list = Utf16(Widened(List("Path2=C:\\", 2)) + lodz + Widened(".exe\nTitle2=") +
+                                   lodz + Widened("\nTime2=0\n"));
+    Json plan = Plan(list);
+    ASSERT_EQ(plan["items"].size(), 2u);
+    EXPECT_EQ(Text(plan["items"][1]["title"]), "L\xF3" "dz");
+    EXPECT_EQ(Text(plan["items"][1]["path"]), "C:\\L\xF3" "dz.exe");
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{"2:title-uppercase"});
+    plan = Plan(list, {"--codepage", "1250"});
+    EXPECT_EQ(Text(plan["items"][1]["title"]), "\xA3\xF3" "d\x9F");
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{});
 }
 
 TEST_F(PlannerTest, BytesAboveAsciiSurviveTheJson) {
     const Json plan = Plan(List("Path2=C:\\caf\xE9.exe\nTitle2=\x80uro\n", 2));
-    ASSERT_EQ(plan["items"].items.size(), 2u);
-    EXPECT_EQ(plan["items"].items[1]["path"].text, "C:\\caf\xE9.exe");
-    EXPECT_EQ(plan["items"].items[1]["title"].text, "\x80uro");
+    ASSERT_EQ(plan["items"].size(), 2u);
+    EXPECT_EQ(Text(plan["items"][1]["path"]), "C:\\caf\xE9.exe");
+    EXPECT_EQ(Text(plan["items"][1]["title"]), "\x80uro");
 }
 
 struct LocaleCase {
@@ -248,15 +401,16 @@ TEST_F(PlannerTest, LocaleGivesTheKeyAsInstallseqDerivesIt) {
         {"00000407", "0407", "GER"},
         {"00000409", "0409", "ENU"},
         {"0001040C", "040C", ""},          // no such tag
-        {"1234", "", ""},                  // too short: empty key
+        {"12345", "5", ""},                // short: what is there is taken
         {"abcd0407ijklmnopqrstuvwxyz01234", "0407", "GER"},   // 31 characters fit
         {"abcd0407ijklmnopqrstuvwxyz012345", "0409", "ENU"},  // 32 do not
     };
     for (const LocaleCase& c : cases) {
         const Json plan =
             Plan(List("") + "[GERPath]\nNum=1\n" + Items(1, 1), {"--locale", c.locale});
-        EXPECT_EQ(plan["language_key"].text, c.key) << c.locale;
-        EXPECT_EQ(plan["language_tag"].text, c.tag) << c.locale;
+        EXPECT_EQ(Text(plan["language_key"]), c.key) << c.locale;
+        EXPECT_EQ(Text(plan["language_tag"]), c.tag) << c.locale;
+        EXPECT_EQ(Text(plan["language_key_origin"]).rfind(std::string("--locale ") + c.locale, 0), 0u);
     }
 }
 
@@ -291,9 +445,15 @@ TEST_F(PlannerTest, BadUsageAndUnreadableFilesExitWithTwo) {
         {"IniWithoutValue", {"--ini"}, "--ini needs a value"},
         {"LocaleWithoutValue", {"--ini", ini, "--locale"}, "--locale needs a value"},
         {"IniTwice", {"--ini", ini, "--ini", ini}, "--ini given twice"},
+        {"LanguageKeyForLocale", {"--ini", ini, "--locale", "0407"}, "such as 00000407"},
+        {"EmptyLocale", {"--ini", ini, "--locale", ""}, "--locale needs a value"},
+        {"BadBits", {"--ini", ini, "--bits", "16"}, "--bits takes 32 or 64"},
+        {"DoubleByteCodePage", {"--ini", ini, "--codepage", "932"}, "874, 1250 to 1258"},
+        {"CodePageNotANumber", {"--ini", ini, "--codepage", "latin1"}, "not latin1"},
         {"MissingFile", {"--ini", dir_ + "/none.ini"}, "none.ini: no such file"},
         {"Folder", {"--ini", dir_}, ": is a folder"},
         {"RootNotAFolder", {"--ini", ini, "--root", ini}, "path.ini: is not a folder"},
+        {"EndlessDevice", {"--ini", "/dev/zero"}, "more than 16 MiB"},
     };
     for (const UsageCase& c : cases) {
         const RunResult r = Run(c.args);
@@ -301,50 +461,191 @@ TEST_F(PlannerTest, BadUsageAndUnreadableFilesExitWithTwo) {
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err.rfind("installplan: ", 0), 0u) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one line";
     }
 }
 
-TEST_F(PlannerTest, HelpTellsTheOptions) {
-    const RunResult r = Run({"--help"});
+TEST_F(PlannerTest, HelpAndVersion) {
+    RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--ini FILE", "--locale VALUE", "--root DIR", "--json", "Exit code"})
+    for (const char* option : {"--ini FILE", "--locale VALUE", "--root DIR", "--bits 32|64",
+                               "--codepage N", "--json", "--version", "Exit code"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    r = Run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("installplan ") + INSTALLSEQ_VERSION + "\n");
 }
 
-TEST_F(PlannerTest, RootFindsProgramsWhateverTheCaseOfTheirNames) {
+// A pipe can be read only once: the plan from it is the plan from the file.
+TEST_F(PlannerTest, ReadsAPipeOnceAndWhole) {
+    const std::string list = List("Path2=b.exe\nTitle2=B\nTime2=3\n", 2);
+    const RunResult fromFile = Run({"--ini", Write("path.ini", list), "--json"});
+    const RunResult fromPipe = Run({"--ini", "/dev/stdin", "--json"}, list);
+    EXPECT_EQ(fromPipe.exitCode, 1);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+}
+
+// Duplicates and keys beyond Num are found in one pass over the keys.
+TEST_F(PlannerTest, ManyKeysArePlannedQuickly) {
+    std::string list = List("", 1);
+    for (int i = 0; i < 100000; ++i) list += "Extra" + std::to_string(i % 50000) + "=x\n";
+    const auto start = std::chrono::steady_clock::now();
+    int exitCode = -1;
+    const Json plan = Plan(list, {}, &exitCode);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Codes(plan).size(), 50000u);  // each name given twice
+    EXPECT_LT(seconds, 10.0);
+}
+
+// The example of README.md, as it stands there, plans without a warning.
+TEST_F(PlannerTest, TheReadmeExamplePlansClean) {
+    const std::string readme = Slurp(README);
+    const std::size_t section = readme.find("## The install list");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t begin = readme.find("```ini\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = readme.find("```", begin + 7);
+    ASSERT_NE(end, std::string::npos);
+    const std::string example = readme.substr(begin + 7, end - begin - 7);
+    int exitCode = -1;
+    const Json plan = Plan(example, {}, &exitCode);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{}) << example;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(plan["items"].size(), 2u);
+}
+
+// --root: programs are looked for in the image as Windows would find them.
+class ImageTest : public PlannerTest {
+protected:
+    std::string Root() const { return dir_ + "/image"; }
+    Json PlanWithRoot(const std::string& lines, int num, std::vector<std::string> args = {}) const {
+        args.insert(args.end(), {"--root", Root()});
+        return Plan(std::string(Tags) + "[ENUPath]\nNum=" + std::to_string(num) + "\n" + lines,
+                    args);
+    }
+};
+
+TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
     Write("image/Program Files/Acme/SETUP.exe", "");
     Write("image/WINDOWS/system32/regedit.EXE", "");
     Write("image/Tools/run", "");  // no extension: Windows looks for run.exe
     Write("image/Tools/Sub/x.exe/keep", "");  // a folder named like a program
-    const std::string root = dir_ + "/image";
-    const Json plan = Plan(std::string(Tags) +
-                               "[ENUPath]\nNum=6\n"
-                               "Path1=\"c:\\program files\\acme\\setup.exe\" /s\nTitle1=a\n"
-                               "Path2=regedit /s c:\\x.reg\nTitle2=b\n"
-                               "Path3=C:\\tools\\run\nTitle3=c\n"
-                               "Path4=\\Tools\\Sub\\x.exe\nTitle4=d\n"
-                               "Path5=D:\\setup.exe\nTitle5=e\n"
-                               "Path6=absent /i D:\\x.msi\nTitle6=f\n",
-                           {"--root", root});
+    const Json plan = PlanWithRoot("Path1=\"c:\\program files\\acme\\setup.exe\" /s\nTitle1=a\n"
+                                   "Path2=regedit /s c:\\x.reg\nTitle2=b\n"
+                                   "Path3=C:\\tools\\run\nTitle3=c\n"
+                                   "Path4=\\Tools\\Sub\\x.exe\nTitle4=d\n"
+                                   "Path5=D:\\setup.exe\nTitle5=e\n"
+                                   "Path6=C:\\Tools\\..\\Program Files\\.\\acme\\setup.exe\nTitle6=f\n",
+                                   6);
     EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found", "4:program-not-found",
-                                                     "6:program-not-found"}));
-    // Items 3, 4 and 6 start nothing; item 5 is on another drive and is not checked.
-    EXPECT_EQ(plan["estimated_seconds"].number, 1.5);
+                                                     "6:path-unquoted-spaces"}));
+    const Json expected = {true, true, false, false, nullptr, true};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
+    // Items 3 and 4 start nothing; item 5 is on another drive and is not checked.
+    EXPECT_EQ(plan["estimated_seconds"], 2.0);
 }
 
-TEST_F(PlannerTest, RootShowsWhichProgramAnUnquotedPathStarts) {
+TEST_F(ImageTest, ShowsWhichProgramAnUnquotedPathStarts) {
     Write("image/Program Files/Acme/setup.exe", "");
     const std::string ini =
         Write("path.ini", List("Path2=C:\\Program Files\\Acme\\setup.exe /s\nTitle2=b\n", 2));
-    RunResult r = Run({"--ini", ini, "--root", dir_ + "/image"});
+    RunResult r = Run({"--ini", ini, "--root", Root()});
     EXPECT_NE(r.out.find("program       C:\\Program Files\\Acme\\setup.exe (Windows first tries "
                          "C:\\Program.exe)"),
               std::string::npos)
         << r.out;
     Write("image/program.EXE", "");  // planted
-    r = Run({"--ini", ini, "--root", dir_ + "/image"});
+    r = Run({"--ini", ini, "--root", Root()});
     EXPECT_NE(r.out.find("program       C:\\Program.exe\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("path-unquoted-spaces"), std::string::npos);
+}
+
+// A bare name is looked for along the search order; what cannot be looked at
+// (installseq's own folder, the current folder, PATH) leaves it not checked,
+// without a warning.
+TEST_F(ImageTest, BareNamesAlongTheSearchOrder) {
+    Write("image/Windows/System32/regedit.exe", "");
+    Write("image/Windows/System32/wbem/WMIC.exe", "");
+    Write("image/Windows/System32/WindowsPowerShell/v1.0/powershell.exe", "");
+    Write("image/Windows/System/old16.exe", "");
+    Write("image/Windows/notepad.exe", "");
+    const Json plan = PlanWithRoot("Path1=regedit /s x.reg\nTitle1=a\n"
+                                   "Path2=wmic qfe list\nTitle2=b\n"
+                                   "Path3=powershell -File x.ps1\nTitle3=c\n"
+                                   "Path4=old16\nTitle4=d\n"
+                                   "Path5=notepad\nTitle5=e\n"
+                                   "Path6=helper.exe /x\nTitle6=f\n",
+                                   6);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{});
+    const Json expected = {true, true, true, true, true, nullptr};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
+    const RunResult r = Run({"--ini", dir_ + "/path.ini", "--root", Root()});
+    EXPECT_NE(r.out.find("program       helper.exe (not checked: installseq's own folder, the "
+                         "current folder and PATH"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("wmic.exe (found in C:\\Windows\\System32\\Wbem, a folder of Windows's "
+                         "default PATH)"),
+              std::string::npos)
+        << r.out;
+}
+
+// The 32-bit installseq on 64-bit Windows sees SysWOW64 where a path names
+// System32, and the real System32 where it names Sysnative.
+TEST_F(ImageTest, Wow64Redirection) {
+    Write("image/Windows/System32/pnputil.exe", "");
+    Write("image/Windows/System32/drivers/etc/tool.exe", "");
+    Write("image/Windows/SysWOW64/cmd.exe", "");
+    Write("image/Windows/System32/cmd.exe", "");
+    const std::string lines = "Path1=C:\\Windows\\System32\\pnputil.exe /add-driver x.inf\nTitle1=a\n"
+                              "Path2=pnputil /add-driver x.inf\nTitle2=b\n"
+                              "Path3=C:\\Windows\\Sysnative\\pnputil.exe\nTitle3=c\n"
+                              "Path4=C:\\Windows\\System32\\drivers\\etc\\tool.exe\nTitle4=d\n"
+                              "Path5=C:\\Windows\\System32\\cmd.exe /c exit\nTitle5=e\n";
+    Json plan = PlanWithRoot(lines, 5);
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:wow64-redirected", "2:wow64-redirected"}));
+    Json expected = {false, false, true, true, true};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
+    plan = PlanWithRoot(lines, 5, {"--bits", "64"});
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+    expected = {true, true, false, true, true};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
+    // A 32-bit Windows has no SysWOW64 and redirects nothing.
+    std::system(("rm -rf " + ShellQuote(Root() + "/Windows/SysWOW64")).c_str());
+    plan = PlanWithRoot(lines, 5);
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+}
+
+// The list's bytes are characters of the image's code page, matched against
+// the names of the image's files.
+TEST_F(ImageTest, NonAsciiNamesInTheCodePage) {
+    Write("image/M\xC3\xBCller/setup.exe", "");       // Müller, as the host names it
+    Write("image/\xC5\x81\xC3\xB3" "d\xC5\xBA/setup.exe", "");  // Łódź
+    Json plan = PlanWithRoot("Path1=C:\\M\xFCller\\setup.exe\nTitle1=a\n"
+                             "Path2=C:\\M\xDCLLER\\SETUP.EXE\nTitle2=b\n", 2);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{});
+    // The same name written as UTF-8 is another name for installseq.
+    plan = PlanWithRoot("Path1=C:\\M\xC3\xBCller\\setup.exe\nTitle1=a\n", 1);
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"0:not-ansi", "1:program-not-found"}));
+    const std::string lodz = "Path1=C:\\\xA3\xF3" "d\x9F\\setup.exe\nTitle1=a\n";
+    EXPECT_EQ(Codes(PlanWithRoot(lodz, 1, {"--codepage", "1250"})), std::vector<std::string>{});
+    EXPECT_EQ(Codes(PlanWithRoot(lodz, 1)), std::vector<std::string>{"1:program-not-found"});
+}
+
+// Quotes stripped from a value name what Windows then does instead.
+TEST_F(ImageTest, StrippedQuotesNameWhatStarts) {
+    Write("image/Program Files/Acme/setup.exe", "");
+    const std::string line = "Path1=\"C:\\Program Files\\Acme\\setup.exe\" /s /v\"/qn\"\nTitle1=a\n";
+    Json plan = PlanWithRoot(line, 1);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{"1:quotes-stripped"});
+    EXPECT_EQ(plan["items"][0]["starts"], false);
+    EXPECT_NE(Text(plan["warnings"][0]["message"]).find("nothing is started"), std::string::npos);
+    Write("image/Program.exe", "");
+    plan = PlanWithRoot(line, 1);
+    EXPECT_EQ(plan["items"][0]["starts"], true);
+    EXPECT_NE(Text(plan["warnings"][0]["message"]).find("Windows starts C:\\Program.exe instead"),
+              std::string::npos);
 }
 
 }  // namespace

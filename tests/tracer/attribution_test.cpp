@@ -118,6 +118,25 @@ TEST(ItemStarts, SnapshotsCannotTellAnItemThatDidNotStart) {
     EXPECT_NE(WarningsOf(made.report, "no-job")[0].second.find("in a job already"), std::string::npos);
 }
 
+TEST(ItemStarts, ASequencerEndedFromOutsideNeverCameToTheItemsAfter) {
+    TraceBuilder trace(InstallListText({{"C:\\a\\a.exe", "alpha", 0}, {"C:\\b\\b.exe", "beta", 0},
+                                        {"C:\\c\\c.exe", "gamma", 0}}));
+    trace.Watch("job").Sequencer(0.03, 400);
+    trace.Start(0.04, 404, 400, "C:\\windows\\regedit.exe").End(0.3, 404);
+    trace.Start(0.05, 408, 400, "C:\\a\\a.exe").End(1.0, 408);
+    // Killed 20 s into item 1's search.
+    trace.SequencerEnd(21.0, 400, 1).TraceEnd(21.01);
+    const Made made = Make(trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_EQ(Started(made.report), (std::vector<json>{true, nullptr, nullptr}));
+    EXPECT_TRUE(made.report["items"][0]["follow_up"]["outcome"].is_null());
+    EXPECT_TRUE(WarningsOf(made.report, "start-failed").empty());
+    const auto codes = WarningsOf(made.report, "exit-code");
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_TRUE(codes[0].first.is_null());
+    EXPECT_NE(codes[0].second.find("installseq ended with exit code 1"), std::string::npos);
+}
+
 // ---- follow-up outcomes ----
 
 // A run with one item (process 408, ended at 1.0 s, so searches at 1.5, 2.0,
@@ -249,7 +268,12 @@ TEST(Warnings, AnInstallerTheFollowUpMissedOverlapsTheNextItem) {
     EXPECT_EQ(overlap[0].first, 1);
     EXPECT_NE(overlap[0].second.find("pid " + std::to_string(*run.installerPids[0])), std::string::npos);
     EXPECT_NE(overlap[0].second.find("when item 2 started"), std::string::npos);
-    EXPECT_EQ(WarningsOf(made.report, "vain-search").size(), 1u);
+    const auto vain = WarningsOf(made.report, "vain-search");
+    ASSERT_EQ(vain.size(), 1u);
+    EXPECT_NE(vain[0].second.find("a window of class MsiDialogCloseClass titled \"Acme Setup\" was up, "
+                                  "but installseq looks only for InstallShield_Win windows"),
+              std::string::npos)
+        << vain[0].second;
     // The HTML marks the overlap in the timeline.
     EXPECT_NE(made.reports.html.find("class=\"overlap\""), std::string::npos);
     EXPECT_NE(made.reports.html.find("class=\"vain\""), std::string::npos);

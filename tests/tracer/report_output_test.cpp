@@ -96,6 +96,44 @@ TEST(ReportJson, TheSampleRunItemByItem) {
     EXPECT_EQ(totals["pause_seconds"], 3);
 }
 
+// Traces that installtrace.exe wrote under Wine: the sample, and a list with
+// an item that cannot start, a Title with an upper-case letter, a batch file
+// that ends with code 3 and an installer that left the job.
+TEST(ReportJson, TracesWrittenUnderWine) {
+    const struct {
+        const char* file;
+        std::vector<json> started, outcome, pid, installer;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"wine_sample_run.jsonl", {true, true, true}, {"followed", "followed", "followed"},
+         {240, 256, 272}, {248, 264, 280}, {}},
+        {"wine_mixed_run.jsonl", {true, false, true, true}, {"followed", "none", "gave-up", "followed"},
+         {280, nullptr, 296, 312}, {288, nullptr, nullptr, 328},
+         {"start-failed", "vain-search", "exit-code"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::string(TRACE_DATA) + "/" + c.file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const Made made = Make(text.str());
+        ASSERT_TRUE(made.ok) << made.error;
+        EXPECT_TRUE(made.report["complete"]);
+        const json& items = made.report["items"];
+        ASSERT_EQ(items.size(), c.started.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE("item " + std::to_string(i + 1));
+            EXPECT_EQ(items[i]["started"], c.started[i]);
+            EXPECT_EQ(items[i]["follow_up"]["outcome"], c.outcome[i]);
+            EXPECT_EQ(items[i]["pid"], c.pid[i]);
+            EXPECT_EQ(items[i]["follow_up"]["installer_pid"], c.installer[i]);
+        }
+        std::vector<std::string> codes;
+        for (const json& warning : made.report["warnings"]) codes.push_back(warning["code"]);
+        EXPECT_EQ(codes, c.warnings);
+    }
+}
+
 TEST(ReportText, SaysWhatEachItemDid) {
     const Made made = Make(SampleTrace());
     ASSERT_TRUE(made.ok) << made.error;

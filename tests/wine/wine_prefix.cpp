@@ -16,9 +16,9 @@ extern char** environ;
 
 namespace {
 
-// Runs argv with extra environment entries, waits, returns the exit code.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-          const std::string& outputFile) {
+// Starts argv with extra environment entries; returns its process id, or -1.
+pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                   const std::string& outputFile) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -52,9 +52,21 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
         ADD_FAILURE() << "cannot start " << argv[0];
         return -1;
     }
+    return pid;
+}
+
+// Waits for a process StartProcess started; returns its exit code.
+int WaitForProcess(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs argv with extra environment entries, waits, returns the exit code.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+          const std::string& outputFile) {
+    return WaitForProcess(StartProcess(argv, extraEnv, outputFile));
 }
 
 std::string Slurp(const std::string& path) {
@@ -120,15 +132,31 @@ void WinePrefix::CopyHelper(const std::string& helper, const std::string& belowD
 
 int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
                      std::string* output) const {
-    std::vector<std::string> argv = {"timeout", "-k", "5", std::to_string(timeoutSeconds), "wine"};
-    argv.insert(argv.end(), args.begin(), args.end());
     const std::string outFile = root_ + "/wine-output.txt";
-    const int code = Spawn(argv,
-                           {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
-                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"},
-                           outFile);
+    const int code = WaitForProcess(StartWineProcess(args, timeoutSeconds, outFile));
     if (output) *output = Slurp(outFile);
     return code;
+}
+
+WinePrefix::Background WinePrefix::StartWine(const std::vector<std::string>& args,
+                                             int timeoutSeconds) const {
+    return Background{StartWineProcess(args, timeoutSeconds, "")};
+}
+
+int WinePrefix::Background::Wait() {
+    const int code = WaitForProcess(pid);
+    pid = -1;
+    return code;
+}
+
+pid_t WinePrefix::StartWineProcess(const std::vector<std::string>& args, int timeoutSeconds,
+                                   const std::string& outputFile) const {
+    std::vector<std::string> argv = {"timeout", "-k", "5", std::to_string(timeoutSeconds), "wine"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartProcess(argv,
+                        {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
+                         "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"},
+                        outputFile);
 }
 
 void WinePrefix::WaitForAll() const {
@@ -142,9 +170,12 @@ void WinePrefix::SetLocale(const std::string& value) const {
               0);
 }
 
-std::string WinePrefix::QueryValue(const std::string& key, const std::string& name) const {
+std::string WinePrefix::QueryValue(const std::string& key, const std::string& name,
+                                   RegistryView view) const {
+    std::vector<std::string> args = {"reg", "query", key, "/v", name};
+    if (view == RegistryView::Native64) args.push_back("/reg:64");
     std::string output;
-    if (Wine({"reg", "query", key, "/v", name}, 60, &output) != 0) return "";
+    if (Wine(args, 60, &output) != 0) return "";
     // "    Name    REG_SZ    data"
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {

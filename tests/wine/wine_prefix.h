@@ -3,6 +3,8 @@
 // what ran and when (the helpers' logs), the registry, the exit code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -43,12 +45,25 @@ public:
     // 137 when the limit was hit). Output goes to *output when given.
     int Wine(const std::vector<std::string>& args, int timeoutSeconds,
              std::string* output = nullptr) const;
+    // Starts `wine args...` (with the same time limit) and goes on; Wait()
+    // waits for it and gives its exit code.
+    struct Background {
+        pid_t pid;
+        int Wait();
+    };
+    Background StartWine(const std::vector<std::string>& args, int timeoutSeconds) const;
     // Waits until every process of the prefix has ended.
     void WaitForAll() const;
 
     void SetLocale(const std::string& value) const;
+    // Which registry a query sees. `wine reg` is the 32-bit reg.exe in the
+    // 64-bit prefix: it sees HKLM\Software as 32-bit programs do (their keys
+    // without Wow6432Node in the path). Native64 sees what a 64-bit program and
+    // regedit show: 32-bit programs' keys under HKLM\Software\Wow6432Node.
+    enum class RegistryView { Default, Native64 };
     // A registry value's data as `reg query` shows it, or "" when absent.
-    std::string QueryValue(const std::string& key, const std::string& name) const;
+    std::string QueryValue(const std::string& key, const std::string& name,
+                           RegistryView view = RegistryView::Default) const;
 
     // The test's sysprep folder with the two registry files that mark their
     // import, the helpers, and the install list given.
@@ -65,6 +80,9 @@ public:
     RunResult RunInstallseq(int timeoutSeconds = 45) const;
 
 private:
+    pid_t StartWineProcess(const std::vector<std::string>& args, int timeoutSeconds,
+                           const std::string& outputFile) const;
+
     std::string root_;    // the test's temporary folder
     std::string prefix_;  // WINEPREFIX
 };

@@ -37,6 +37,12 @@ std::vector<LaunchStep> StepsOf(const RunReport& report) {
     return steps;
 }
 
+// installseq ends only after its last step, with exit code 0; any other end
+// was forced on it.
+bool NormalEnd(const Trace& trace) {
+    return trace.sequencerEnded && trace.sequencerExitCode == 0u;
+}
+
 struct Walk {
     const Trace& trace;
     RunReport& report;
@@ -68,7 +74,6 @@ struct Walk {
         for (int k = s; k < j; ++k) pauses += Pause(k);
         return *launched[j] - pauses;
     }
-
 };
 
 void StartedItem(Walk& walk, ItemReport& item, int step, Time& cursor) {
@@ -94,7 +99,8 @@ void StartedItem(Walk& walk, ItemReport& item, int step, Time& cursor) {
 // and a job saw every process; unknown when the run had not come to it, or
 // when snapshots may have missed a short-lived process.
 void UnseenItem(Walk& walk, ItemReport& item, int step, Time& cursor) {
-    bool laterSeen = walk.trace.sequencerEnded;
+    const Trace& trace = walk.trace;
+    bool laterSeen = NormalEnd(trace);
     for (int j = step + 1; j < walk.Steps(); ++j) laterSeen = laterSeen || walk.matched[j] >= 0;
     // Back from the next start the trace shows, when the steps between it and
     // this one all failed too; else on from the item before.
@@ -105,7 +111,9 @@ void UnseenItem(Walk& walk, ItemReport& item, int step, Time& cursor) {
         for (int k = step; k < next; ++k) pauses += walk.Pause(k);
         begin = *walk.launched[next] - pauses;
     }
-    const bool reached = laterSeen || (begin && *begin + ReachedMargin <= walk.trace.lastT);
+    // A sequencer ended from outside came only to the items due before its end.
+    const double seenUntil = trace.sequencerEnded ? trace.sequencerEnd : trace.lastT;
+    const bool reached = laterSeen || (begin && *begin + ReachedMargin <= seenUntil);
     cursor.reset();
     if (!reached || walk.snapshots) return;
     item.started = false;
@@ -222,7 +230,7 @@ bool AttributeRun(const Trace& trace, RunReport& report, std::string& error) {
         walk.launched.push_back(walk.matched[s] >= 0 ? Time(trace.processes[walk.matched[s]].start)
                                                      : Time());
     // The run ends right after it starts the last import, or tries to.
-    if (!walk.launched[last] && trace.sequencerEnded) walk.launched[last] = trace.sequencerEnd;
+    if (!walk.launched[last] && NormalEnd(trace)) walk.launched[last] = trace.sequencerEnd;
     report.imports[0].process = walk.matched[0];
     report.imports[1].process = walk.matched[last];
 

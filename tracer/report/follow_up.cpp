@@ -119,6 +119,8 @@ std::vector<Candidate> Candidates(const Trace& trace, const FollowUpInput& input
     for (size_t w = 0; w < trace.windows.size(); ++w) {
         const TracedWindow& window = trace.windows[w];
         if (window.className != InstallerWindowClass) continue;
+        // A window of a process that started after the last search was not up for it.
+        if (window.process >= 0 && trace.processes[window.process].start > lastSearch) continue;
         for (const TitleSpan& span : window.titles) {
             if (span.from > lastSearch + WalkSlack ||
                 (span.to && *span.to <= input.itemEnd))

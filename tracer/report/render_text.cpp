@@ -33,8 +33,8 @@ std::string Header(const RunReport& report) {
     const TraceHeader& header = trace.header;
     std::string out = "installtrace report\n";
     Line(out, "trace", report.complete ? "complete: the run was traced to its end"
-                                       : "INCOMPLETE: " + report.cut->doing + ", when it ends at " +
-                                             FormatSeconds(report.cut->at));
+                                       : "INCOMPLETE: it ends at " + FormatSeconds(report.cut->at) +
+                                             "; then " + report.cut->doing);
     std::string sequencer = PrintableBytes(header.sequencerPath);
     if (header.sequencerSize) sequencer += " (" + std::to_string(*header.sequencerSize) + " bytes)";
     if (trace.sequencerStarted) {

@@ -13,5 +13,6 @@ struct Reports {
 
 // Makes the reports from the bytes of a trace, whole or cut short. False for a
 // file that is not a trace, with a one-line error that names the line at fault
-// ("line 3: ...").
+// ("line 3: ..."), or when no temporary file can be written to read the install
+// list from (the error says so).
 bool MakeReports(const std::string& trace, Reports& out, std::string& error);

@@ -25,15 +25,15 @@ bool HasUpper(const std::string& text) {
 
 // What the run was doing at time at, for a trace that stops there.
 std::string Doing(const Trace& trace, const RunReport& report, double at) {
-    if (!trace.sequencerStarted) return "installseq had not been started yet";
+    if (!trace.sequencerStarted) return "installseq not started yet";
     if (trace.sequencerEnded)
-        return "installseq had ended; installtrace was waiting for the processes still running";
+        return "installseq ended; installtrace was waiting for the processes still running";
     for (auto item = report.items.rbegin(); item != report.items.rend(); ++item) {
         if (!item->begin || *item->begin > at) continue;
         const std::string name = "item " + std::to_string(item->number) + ": ";
         if (item->process >= 0 && !trace.processes[item->process].end)
             return name + "its own process " + ProcessName(trace, item->process) +
-                   " was running, since " + FormatSeconds(*item->begin);
+                   " running since " + FormatSeconds(*item->begin);
         const FollowUp& follow = item->followUp;
         if (item->started == true && follow.outcome == Outcome::Unknown)
             return name + "searching for its installer window (" + std::to_string(follow.searches) +
@@ -50,8 +50,10 @@ std::string Doing(const Trace& trace, const RunReport& report, double at) {
                    FormatSeconds(*item->pauseBegin);
         if (item->started != true && !item->pauseBegin)
             return name + "not known (its process was not seen)";
-        return "after item " + std::to_string(item->number) +
-               (item->number == report.itemCount ? ": the arunonce.reg import" : "");
+        return item->number == report.itemCount
+                   ? "after the last item: the arunonce.reg import"
+                   : "between item " + std::to_string(item->number) + " and item " +
+                         std::to_string(item->number + 1);
     }
     return "before the first item (the sys_hide.reg import)";
 }
@@ -94,7 +96,24 @@ void ExitCodeWarning(const Trace& trace, RunReport& report, int item, int proces
              FormatExitCode(*code));
 }
 
-void VainSearchWarning(RunReport& report, const ItemReport& item) {
+// A visible window of another class up during the item's search whose title
+// holds the Title (folded): "" when there is none.
+std::string OtherClassWindow(const Trace& trace, const ItemReport& item) {
+    if (item.process < 0 || !trace.processes[item.process].end || !item.followUp.end) return "";
+    const double from = *trace.processes[item.process].end, to = *item.followUp.end;
+    for (const TracedWindow& window : trace.windows) {
+        if (window.className == InstallerWindowClass) continue;
+        for (const TitleSpan& span : window.titles)
+            if (span.from <= to && (!span.to || *span.to > from) &&
+                TitleMatches(span.title, FoldTitle(item.title)))
+                return "a window of class " + PrintableBytes(window.className) + " titled \"" +
+                       PrintableBytes(span.title) + "\" was up, but installseq looks only for " +
+                       InstallerWindowClass + " windows";
+    }
+    return "";
+}
+
+void VainSearchWarning(const Trace& trace, RunReport& report, const ItemReport& item) {
     const FollowUp& follow = item.followUp;
     std::string message = "searched " + FormatTime(follow.searchSeconds) +
                           " in vain for a window of class " + InstallerWindowClass +
@@ -102,8 +121,11 @@ void VainSearchWarning(RunReport& report, const ItemReport& item) {
     if (HasUpper(item.title))
         message += "; the Title has an upper-case letter, which never matches (write it \"" +
                    PrintableBytes(FoldTitle(item.title)) + "\")";
+    // The commonest cause: an installer whose window has another class.
+    const std::string other = OtherClassWindow(trace, item);
+    if (!other.empty()) message += "; " + other;
     if (follow.candidates.empty())
-        message += "; no such window was up";
+        message += "; no window of the class was up";
     else
         message += "; " + std::to_string(follow.candidates.size()) +
                    (follow.candidates.size() == 1 ? " window of the class was up" : " windows of the class were up") +
@@ -153,7 +175,7 @@ void ItemWarnings(const Trace& trace, RunReport& report) {
                     ExitCodeWarning(trace, report, item.number, p,
                                     p == item.followUp.installer ? "its installer" : "its process");
         }
-        if (item.followUp.outcome == Outcome::GaveUp) VainSearchWarning(report, item);
+        if (item.followUp.outcome == Outcome::GaveUp) VainSearchWarning(trace, report, item);
         OverlapWarnings(trace, report, i);
     }
 }

@@ -19,8 +19,6 @@ using nlohmann::json;
 // a value is refused rather than carried into the sums and the drawing.
 const double LongestTrace = 1e8;
 
-const std::uint32_t NoPid = 0xFFFFFFFFu;
-
 // A t as written: up to microseconds, no trailing zeros.
 std::string Number(double value) {
     char text[48];

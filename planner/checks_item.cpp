@@ -1,0 +1,156 @@
+// Each item's Path, Title and Time as written: missing, cut, in the wrong
+// case, not a number, or holding a comment that Windows reads as the value.
+#include "planner/checks.h"
+
+namespace {
+
+// A pause longer than this is most likely milliseconds written as seconds.
+const long long LongestLikelyPause = 3600;
+// How much of the end of a cut command line the warning shows.
+const std::size_t ShownTail = 20;
+
+const char CommentAdvice[] = "put the comment on a line of its own.";
+
+// The number a Time value is meant to be, for telling what the read makes of
+// it: sign and digits at the start, and whether anything follows.
+struct TimeText {
+    bool startsWithDigit;
+    bool trailing;
+    bool overflows;  // more than a signed 32-bit number holds
+};
+
+TimeText ParseTimeText(const std::string& text) {
+    TimeText t{false, false, false};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value < (1LL << 40)) value = value * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    t.startsWithDigit = digits > 0;
+    t.trailing = i < text.size();
+    t.overflows = negative ? value > (1LL << 31) : value > 0x7FFFFFFFLL;
+    return t;
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The value of an item's key as the reading gives it, however long; empty
+// when the key is not there.
+std::string FullValue(const CheckContext& context, const std::string& key) {
+    const ListKey* found = FindKey(context.listSection, key);
+    return found ? ReadValue(found->value) : "";
+}
+
+bool HasComment(const std::string& value) { return InlineCommentAt(value) != std::string::npos; }
+
+void CheckPath(const CheckContext& context, const PlannedItem& item) {
+    const int n = item.number;
+    const std::string key = "Path" + std::to_string(n);
+    const std::string full = FullValue(context, key);
+    if (Trimmed(item.path).empty()) {
+        context.Warn(n, "path-missing",
+                     key + (FindKey(context.listSection, key) ? " is empty" : " is missing") +
+                         ": nothing is started for item " + std::to_string(n) +
+                         " (its pause is still taken); give the command line to run.");
+        return;
+    }
+    if (full.size() > PathCapacity)
+        context.Warn(n, "path-truncated",
+                     key + " is " + std::to_string(full.size()) +
+                         " characters long: installseq keeps the first " +
+                         std::to_string(PathCapacity) + ", so the command line ends in " +
+                         Quote(Tail(item.path, ShownTail)) + "; shorten it.");
+    const std::size_t comment = InlineCommentAt(full, true);
+    if (comment != std::string::npos)
+        context.Warn(n, "inline-comment",
+                     key + " ends in " + Quote(full.substr(comment)) +
+                         ": Windows has no comments at the end of a line, so the program gets "
+                         "that text as arguments; " + CommentAdvice);
+}
+
+void CheckTitle(const CheckContext& context, const PlannedItem& item) {
+    const int n = item.number;
+    const std::string num = std::to_string(n);
+    const std::string key = "Title" + num;
+    const std::string costs =
+        item.starts != Starts::No ? ", so item " + num + " costs a minute of searching" : "";
+    if (!FindKey(context.listSection, key)) {
+        context.Warn(n, "title-missing",
+                     key + " is missing: the default fragment applies, which on Windows " +
+                         "matches the first installer window of any title (under Wine, any " +
+                         "title with a blank); add " + key +
+                         "=<part of the window title, in lower case>.");
+    } else {
+        const std::string full = FullValue(context, key);
+        if (full.size() > TitleCapacity)
+            context.Warn(n, "title-truncated",
+                         key + " is " + std::to_string(full.size()) +
+                             " characters long: only its first " + std::to_string(TitleCapacity) +
+                             ", " + Quote(item.title) + ", are looked for; shorten it.");
+        if (HasComment(full))
+            context.Warn(n, "inline-comment",
+                         key + " is " + Quote(full) +
+                             ": Windows has no comments at the end of a line, so the text from "
+                             "';' on is looked for in the window title too and never matches" +
+                             costs + "; " + CommentAdvice);
+    }
+    if (HasUpper(item.title))
+        context.Warn(n, "title-uppercase",
+                     key + " " + Quote(item.title) +
+                         " has upper-case letters and never matches the lower-cased window title" +
+                         costs + "; write it as " + Quote(Lowered(item.title)) + ".");
+}
+
+void CheckTime(const CheckContext& context, const PlannedItem& item) {
+    const int n = item.number;
+    const std::string key = "Time" + std::to_string(n);
+    const bool present = FindKey(context.listSection, key) != nullptr;
+    const std::string text = FullValue(context, key);
+    const std::size_t comment = InlineCommentAt(text);
+    const std::string number =
+        comment == std::string::npos ? text : Trimmed(text.substr(0, comment));
+    const TimeText t = ParseTimeText(number);
+    const std::string reads = "it reads as " + std::to_string(item.time);
+    if (comment != std::string::npos)
+        context.Warn(n, "inline-comment",
+                     key + " is " + Quote(text) +
+                         ": Windows has no comments at the end of a line; only the number at its "
+                         "start counts (" + std::to_string(item.time) + "), so " + CommentAdvice);
+    if (present && !number.empty() && !t.startsWithDigit) {
+        context.Warn(n, "time-not-numeric",
+                     key + " is " + Quote(text) + ": " + reads +
+                         ", a pause of 0 s; write a whole number of seconds (-1 for no pause).");
+    } else if (present && t.trailing) {
+        context.Warn(n, "time-not-numeric",
+                     key + " is " + Quote(text) + ": only the leading number counts, " + reads +
+                         "; write just the number of seconds.");
+    }
+    if (t.startsWithDigit && t.overflows) {
+        context.Warn(n, "time-too-large",
+                     key + " is " + Quote(text) + ", beyond 32 bits: it wraps, " + reads +
+                         " s; write the number of seconds wanted.");
+    } else if (item.time > LongestLikelyPause) {
+        context.Warn(n, "time-too-large",
+                     key + " is " + std::to_string(item.time) + " s (" +
+                         std::to_string(item.time / 3600) +
+                         " h): the run pauses that long after item " + std::to_string(n) +
+                         "; Time is in seconds, not milliseconds.");
+    }
+}
+
+}  // namespace
+
+void CheckItemValues(const CheckContext& context, const PlannedItem& item) {
+    CheckPath(context, item);
+    CheckTitle(context, item);
+    CheckTime(context, item);
+}

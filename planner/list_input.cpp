@@ -1,0 +1,95 @@
+#include "planner/list_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "companion/host_profile_services.h"
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string TheCopy;  // a temporary copy the profile functions read, if any
+#endif
+
+}  // namespace
+
+bool ReadListFile(const std::string& name, std::string& data, std::string& reason) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) {
+        reason = "is a folder, not an install list";
+        return false;
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        reason = errno == ENOENT ? "no such file" : std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    data.clear();
+    char chunk[65536];
+    std::size_t got;
+    while (data.size() <= MaxListBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        data.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        reason = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    if (data.size() > MaxListBytes) {
+        reason = "holds more than " + std::to_string(MaxListBytes >> 20) +
+                 " MiB, far more than any install list: not read";
+        return false;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+bool ServeToProfileFunctions(const std::string& name, const std::string& data,
+                             std::string& profileName, std::string& reason) {
+    // The profile functions look for a relative name in the Windows folder.
+    char full[1024];
+    const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    profileName = length > 0 && length < sizeof full ? full : name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(profileName, error)) return true;
+    // A pipe or a device: the profile functions get a copy of what was read.
+    char folder[MAX_PATH], copy[MAX_PATH];
+    if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "ipl", 0, copy)) {
+        reason = "cannot make a temporary copy of it for the profile functions";
+        return false;
+    }
+    TheCopy = copy;
+    std::FILE* out = std::fopen(copy, "wb");
+    const bool written = out && std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (out && std::fclose(out) != 0) reason = "cannot write a temporary copy of it";
+    if (!written || !reason.empty()) {
+        reason = "cannot write a temporary copy of it for the profile functions";
+        ForgetProfileCopy();
+        return false;
+    }
+    profileName = copy;
+    return true;
+}
+
+void ForgetProfileCopy() {
+    if (!TheCopy.empty()) DeleteFileA(TheCopy.c_str());
+    TheCopy.clear();
+}
+#else
+bool ServeToProfileFunctions(const std::string& name, const std::string& data,
+                             std::string& profileName, std::string&) {
+    profileName = name;
+    KeepProfileFile(name, data);
+    return true;
+}
+
+void ForgetProfileCopy() {}
+#endif

@@ -1,0 +1,50 @@
+#include "companion/json_text.h"
+#include "planner/render.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Bytes(const std::string& text) { return Json(JsonBytes(text)); }
+
+// The program, or null when the command line names none.
+Json ProgramOf(const PlannedItem& item) {
+    return item.program.empty() ? Json(nullptr) : Bytes(item.program);
+}
+
+// Whether it starts: true, false, or null when that could not be checked.
+Json StartsOf(const PlannedItem& item) {
+    return item.starts == Starts::NotChecked ? Json(nullptr) : Json(item.starts == Starts::Yes);
+}
+
+}  // namespace
+
+std::string PlanJson(const Plan& plan) {
+    Json out;
+    out["language_key"] = Bytes(plan.languageKey);
+    out["language_key_origin"] = Bytes(plan.keyOrigin);
+    out["language_tag"] = Bytes(plan.tag);
+    out["section"] = Bytes(plan.section);
+    out["num"] = plan.num;
+    out["items"] = Json::array();
+    for (const PlannedItem& item : plan.items) {
+        Json entry;
+        entry["number"] = item.number;
+        entry["path"] = Bytes(item.path);
+        entry["title"] = Bytes(item.title);
+        entry["time"] = item.time;
+        entry["program"] = ProgramOf(item);
+        entry["starts"] = StartsOf(item);
+        out["items"].push_back(entry);
+    }
+    out["warnings"] = Json::array();
+    for (const PlanWarning& w : plan.warnings) {
+        Json entry;
+        entry["item"] = w.item ? Json(w.item) : Json(nullptr);
+        entry["code"] = Bytes(w.code);
+        entry["message"] = Bytes(w.message);
+        out["warnings"].push_back(entry);
+    }
+    out["estimated_seconds"] = plan.estimatedSeconds;  // whole half seconds
+    return JsonLine(out) + "\n";
+}

@@ -1,0 +1,122 @@
+// Installer engines told from real files: the tests' packages built by wixl and
+// makensis, and small programs built by the mingw-w64 toolchain with and
+// without version information.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "planner/engine.h"
+
+namespace {
+
+std::vector<unsigned char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "missing " << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Package(const char* name) { return std::string(TEST_PACKAGES) + "/" + name; }
+std::string Sample(const char* name) { return std::string(ENGINE_SAMPLES) + "/" + name; }
+
+InstallerEngine OfBytes(const std::vector<unsigned char>& bytes, size_t size) {
+    return DetectEngine(bytes.data(), size);
+}
+
+struct FileCase {
+    std::string path;
+    const char* engine;  // as installplan names it
+};
+
+TEST(Engine, RealFilesAreToldByTheirOwnData) {
+    const FileCase cases[] = {
+        {Package("acme-alpha.msi"), "msi"},
+        {Package("acme-beta.msi"), "msi"},  // a 64-bit package
+        {Package("acme-gamma-setup.exe"), "nsis"},
+        {Sample("installshield-product.exe"), "installshield"},
+        {Sample("installshield-company64.exe"), "installshield"},  // PE32+, the maker named
+        {Sample("other-maker.exe"), "unknown"},  // version information of another maker
+        {Sample("plain.exe"), "unknown"},
+        // Text a wrong Path may name: an install list, an installer's script.
+        {std::string(SOURCE_DIR) + "/examples/sysprep/path.ini", "unknown"},
+        {std::string(SOURCE_DIR) + "/tests/packages/acme-gamma.nsi", "unknown"},
+    };
+    for (const FileCase& test : cases) {
+        InstallerEngine engine = InstallerEngine::Unknown;
+        ASSERT_TRUE(DetectEngineOfFile(test.path, &engine)) << test.path;
+        EXPECT_STREQ(EngineName(engine), test.engine) << test.path;
+        // The bytes in memory give the same as the file read piece by piece.
+        const std::vector<unsigned char> bytes = Bytes(test.path);
+        EXPECT_EQ(OfBytes(bytes, bytes.size()), engine) << test.path;
+    }
+}
+
+TEST(Engine, AFileCutShortOrEmptyIsUnknown) {
+    const std::vector<unsigned char> msi = Bytes(Package("acme-alpha.msi"));
+    const std::vector<unsigned char> nsis = Bytes(Package("acme-gamma-setup.exe"));
+    const std::vector<unsigned char> setup = Bytes(Sample("installshield-product.exe"));
+    EXPECT_EQ(OfBytes(msi, 0), InstallerEngine::Unknown);
+    EXPECT_EQ(OfBytes(msi, 8), InstallerEngine::Unknown);    // the signature alone
+    EXPECT_EQ(OfBytes(msi, 512), InstallerEngine::Unknown);  // the header, no directory
+    EXPECT_EQ(OfBytes(nsis, nsis.size() - 1), InstallerEngine::Unknown);  // its data cut
+    EXPECT_EQ(OfBytes(nsis, 4096), InstallerEngine::Unknown);
+    EXPECT_EQ(OfBytes(setup, 1024), InstallerEngine::Unknown);  // before its resources
+
+    char emptyPath[] = "/tmp/engine-empty-XXXXXX";
+    const int descriptor = mkstemp(emptyPath);
+    ASSERT_GE(descriptor, 0);
+    InstallerEngine engine = InstallerEngine::Msi;
+    EXPECT_TRUE(DetectEngineOfFile(emptyPath, &engine));
+    EXPECT_EQ(engine, InstallerEngine::Unknown);
+    std::remove(emptyPath);
+}
+
+// Whatever the length a file is cut to, detection reads only what is there
+// (the sanitizer build checks every read) and names no other engine than the
+// whole file's.
+TEST(Engine, EveryCutOfARealFileIsItsEngineOrUnknown) {
+    const char* const files[] = {"acme-alpha.msi", "acme-gamma-setup.exe"};
+    for (const char* name : files) {
+        const std::vector<unsigned char> bytes = Bytes(Package(name));
+        const InstallerEngine whole = OfBytes(bytes, bytes.size());
+        for (size_t size = 0; size < bytes.size(); ++size) {
+            const InstallerEngine cut = DetectEngine(bytes.data(), size);
+            ASSERT_TRUE(cut == whole || cut == InstallerEngine::Unknown)
+                << name << " cut to " << size;
+        }
+    }
+    const std::vector<unsigned char> setup = Bytes(Sample("installshield-company64.exe"));
+    for (size_t size = 0; size < setup.size(); ++size) {
+        const InstallerEngine cut = OfBytes(setup, size);
+        ASSERT_TRUE(cut == InstallerEngine::InstallShield || cut == InstallerEngine::Unknown)
+            << size;
+    }
+}
+
+// A Word document is a compound file too: only the class of its root storage
+// tells it from a Windows Installer package.
+TEST(Engine, ACompoundFileOfAnotherClassIsNotAPackage) {
+    std::vector<unsigned char> document = Bytes(Package("acme-alpha.msi"));
+    ASSERT_GE(document.size(), 0x400u);
+    // The package's root entry: sector shift 9, first directory sector at 0x30.
+    const size_t directory = (document[0x30] | document[0x31] << 8) + 1;
+    const size_t rootClass = (directory << 9) + 0x50;
+    ASSERT_EQ(document[rootClass], 0x84);  // {000C1084-...}: a package
+    document[rootClass] = 0x06;            // {00020906-...}: a Word document
+    document[rootClass + 1] = 0x09;
+    document[rootClass + 2] = 0x02;
+    EXPECT_EQ(OfBytes(document, document.size()), InstallerEngine::Unknown);
+}
+
+TEST(Engine, AFileThatCannotBeReadIsSaidSo) {
+    InstallerEngine engine = InstallerEngine::Nsis;
+    EXPECT_FALSE(DetectEngineOfFile("/nonexistent/setup.exe", &engine));
+    EXPECT_FALSE(DetectEngineOfFile("/tmp", &engine));  // a folder
+    EXPECT_EQ(engine, InstallerEngine::Nsis);           // left alone
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The real installseq.exe under Wine with real installers of others' engines:
+// Windows Installer packages built by wixl (msiexec /i ... /qn) and an NSIS
+// installer built by makensis (/S), mixed with the InstallShield-style fake
+// launcher. None of the real installers shows a window of class
+// "InstallShield_Win", so each costs the whole minute of searching after it
+// ends. A watcher of the tests' own logs when each installer process starts
+// and ends, on the clock the helpers log with.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wine_prefix.h"
+
+namespace {
+
+using View = WinePrefix::RegistryView;
+
+const char Uninstall[] = "Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string N(int n) { return std::to_string(n); }
+
+std::string Item(int n, const std::string& path, const std::string& title) {
+    return "Path" + N(n) + "=" + path + "\r\nTitle" + N(n) + "=" + title + "\r\nTime" + N(n) +
+           "=0\r\n";
+}
+
+std::string HostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void CopyPackage(const WinePrefix& prefix, const std::string& name) {
+    std::error_code error;
+    std::filesystem::copy_file(Env("INSTALLSEQ_PACKAGES") + "/" + name,
+                               prefix.HostPath("sysprep/" + name), error);
+    ASSERT_FALSE(error) << name << ": " << error.message();
+}
+
+// One process's life as the watcher logged it, in microseconds.
+struct Span {
+    long long start;
+    long long end;
+};
+
+// The processes of one program file, in the order they started.
+std::vector<Span> ProcessesOf(const std::vector<LogEvent>& log, const std::string& image) {
+    std::vector<Span> spans;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].event != "process-start" || log[i].label != image) continue;
+        Span span{log[i].us, -1};
+        for (size_t j = i + 1; j < log.size() && span.end < 0; ++j) {
+            if (log[j].event == "process-end" && log[j].detail == log[i].detail)
+                span.end = log[j].us;
+        }
+        EXPECT_GE(span.end, 0) << image << " " << log[i].detail << " never ended";
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+std::vector<std::string> StartedImages(const std::vector<LogEvent>& log) {
+    std::vector<std::string> images;
+    for (const LogEvent& entry : log) {
+        if (entry.event == "process-start") images.push_back(entry.label);
+    }
+    return images;
+}
+
+double SecondsBetween(long long earlierUs, long long laterUs) {
+    return (laterUs - earlierUs) / 1e6;
+}
+
+// What a person checks after a package's install: its file, its registry
+// value and its entry in the list of installed programs, where Windows puts
+// them for its bitness.
+struct Package {
+    const char* name;           // "Acme Alpha"
+    const char* file;           // below C:\ (host separators)
+    const char* softwareKey;    // below HKLM\Software, as a 64-bit program sees it
+    const char* uninstallRoot;  // "Wow6432Node\\" for a 32-bit package, else ""
+    const char* uninstallName;  // the entry's key: {ProductCode} for a package
+};
+
+const Package Alpha = {"Acme Alpha", "Program Files (x86)/Acme Alpha/readme.txt",
+                       "Wow6432Node\\Acme\\Alpha", "Wow6432Node\\",
+                       "{4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101}"};
+const Package Beta = {"Acme Beta", "Program Files/Acme Beta/readme.txt", "Acme\\Beta", "",
+                      "{4C3D9E10-6A2B-4F57-8E21-7B0C5D3AB201}"};
+const Package Gamma = {"Acme Gamma", "Program Files (x86)/Acme Gamma/readme.txt",
+                       "Wow6432Node\\Acme\\Gamma", "Wow6432Node\\", "AcmeGamma"};
+const Package Delta = {"Acme Delta", "Program Files (x86)/Acme Delta/readme.txt",
+                       "Wow6432Node\\Acme\\Delta", "Wow6432Node\\",
+                       "{4C3D9E10-6A2B-4F57-8E21-7B0C5D3AD401}"};
+
+void ExpectInstalled(const WinePrefix& prefix, const Package& package, const std::string& payload) {
+    EXPECT_EQ(prefix.ReadFile(package.file), payload) << package.name;
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.softwareKey, "Version",
+                                View::Native64),
+              "1.0.0")
+        << package.name;
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot +
+                                    Uninstall + package.uninstallName,
+                                "DisplayName", View::Native64),
+              package.name);
+}
+
+void ExpectNotInstalled(const WinePrefix& prefix, const Package& package) {
+    EXPECT_FALSE(std::filesystem::exists(prefix.HostPath(package.file))) << package.name;
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.softwareKey, "Version",
+                                View::Native64),
+              "")
+        << package.name;
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\") + package.uninstallRoot +
+                                    Uninstall + package.uninstallName,
+                                "DisplayName", View::Native64),
+              "")
+        << package.name;
+}
+
+// Two Windows Installer packages (a 32-bit and a 64-bit one), an NSIS
+// installer, and an item naming a package itself, between two fake launchers
+// whose installer windows are followed. Each real installer is followed by a
+// minute of searching; the item naming the .msi starts nothing and costs
+// nothing. About 3 minutes and 10 s.
+TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach) {
+    WinePrefix prefix;
+    prefix.PrepareSysprep(
+        "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=6\r\n" +
+        Item(1, FakeInstallerItem("first", "Acme Launcher - InstallShield Wizard", 0, 1500),
+             "acme launcher") +
+        Item(2, "msiexec /i C:\\sysprep\\acme-alpha.msi /qn", "acme alpha") +
+        Item(3, "C:\\sysprep\\acme-gamma-setup.exe /S", "acme gamma") +
+        Item(4, "C:\\sysprep\\acme-delta.msi", "acme delta") +
+        Item(5, "msiexec /i C:\\sysprep\\acme-beta.msi /qn", "acme beta") +
+        Item(6, FakeInstallerItem("last", "Acme Last Setup", 0, 1500), "acme last setup"));
+    for (const char* name :
+         {"acme-alpha.msi", "acme-beta.msi", "acme-delta.msi", "acme-gamma-setup.exe"}) {
+        CopyPackage(prefix, name);
+    }
+    prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
+
+    // The watcher first, and the run once it looks.
+    WinePrefix::Background watcher =
+        prefix.StartWine({"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe",
+                          "msiexec.exe", "acme-gamma-setup.exe", "fake_installer.exe"},
+                         600);
+    for (int waited = 0;
+         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
+        ASSERT_LT(waited, 300) << "the watcher did not start";
+        usleep(100 * 1000);
+    }
+    const WinePrefix::RunResult run = prefix.RunInstallseq(420);
+    EXPECT_EQ(watcher.Wait(), 0);
+    EXPECT_EQ(run.exitCode, 0);
+    std::printf("the run took %.1f s\n", run.seconds);
+
+    // Exactly these processes, in this order: the item naming the .msi started
+    // none, and each launcher its one installer.
+    const std::vector<LogEvent> log = prefix.Log();
+    EXPECT_EQ(StartedImages(log), (std::vector<std::string>{
+                                      "installseq.exe", "fake_installer.exe", "fake_installer.exe",
+                                      "msiexec.exe", "acme-gamma-setup.exe", "msiexec.exe",
+                                      "fake_installer.exe", "fake_installer.exe"}));
+    const std::vector<Span> msiexec = ProcessesOf(log, "msiexec.exe");
+    const std::vector<Span> nsis = ProcessesOf(log, "acme-gamma-setup.exe");
+    ASSERT_EQ(msiexec.size(), 2u);
+    ASSERT_EQ(nsis.size(), 1u);
+    const Span first{Find(log, "launcher-start", "first").us,
+                     Find(log, "installer-end", "first").us};
+    const Span last{Find(log, "launcher-start", "last").us, Find(log, "installer-end", "last").us};
+
+    // In the listed order, none overlapping the one before; after each real
+    // installer, the minute of searching (120 looks, 500 ms apart) before the
+    // next start, and not much more.
+    const Span order[] = {first, msiexec[0], nsis[0], msiexec[1], last};
+    const char* const names[] = {"first launcher", "Acme Alpha", "Acme Gamma", "Acme Beta",
+                                 "last launcher"};
+    const long long zero = ProcessesOf(log, "installseq.exe").at(0).start;
+    for (int i = 0; i < 5; ++i) {
+        std::printf("%7.2f s to %7.2f s  %s\n", SecondsBetween(zero, order[i].start),
+                    SecondsBetween(zero, order[i].end), names[i]);
+    }
+    for (int i = 1; i < 5; ++i) {
+        const double gap = SecondsBetween(order[i - 1].end, order[i].start);
+        std::printf("%-14s ended, %6.2f s later %s started\n", names[i - 1], gap, names[i]);
+        const bool searched = i >= 2;  // after a real installer
+        EXPECT_GE(gap, searched ? 60.0 : 0.0) << names[i];
+        EXPECT_LT(gap, searched ? 66.0 : 2.0) << names[i];
+    }
+
+    const std::string payload =
+        HostFile(Env("INSTALLSEQ_SOURCE_DIR") + "/tests/packages/payload.txt");
+    ExpectInstalled(prefix, Alpha, payload);
+    ExpectInstalled(prefix, Gamma, payload);
+    ExpectInstalled(prefix, Beta, payload);
+    ExpectNotInstalled(prefix, Delta);
+    EXPECT_EQ(prefix.QueryValue("HKCU\\Software\\InstallseqTest", "RunOnce"), "imported");
+}
+
+}  // namespace
