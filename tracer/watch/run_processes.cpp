@@ -75,14 +75,16 @@ void WriteEndFromHandle(WatchState& state, RunProcess& process) {
 }
 
 // Under Wine a process whose first thread has not been set up yet reads as
-// signalled, with STILL_ACTIVE as its exit code: only both together say ended.
-// (A process that really exits with code 259 then never reads as ended here;
-// the job's message still ends it.)
-bool HasEnded(HANDLE handle) {
+// signalled, with STILL_ACTIVE as its exit code: a signalled handle says ended
+// only with another exit code, or once the job has announced the exit (a
+// process may really exit with code 259).
+bool HasEnded(HANDLE handle, bool exitAnnounced) {
+    if (WaitForSingleObject(handle, 0) != WAIT_OBJECT_0) return false;
     DWORD code;
-    return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code) &&
-           code != STILL_ACTIVE;
+    return exitAnnounced || (GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE);
 }
+
+bool HasEnded(const RunProcess& process) { return HasEnded(process.handle, process.exitAnnounced); }
 
 }  // namespace
 
@@ -102,7 +104,6 @@ DWORD ParentOf(HANDLE handle, DWORD pid) {
     }
     return 0;
 }
-
 
 HANDLE OpenRunCandidate(DWORD pid) {
     return OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
@@ -130,7 +131,7 @@ void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, DWORD parent, bo
     process.startUs = TraceNowUs(state.trace);
     process.inJob = inJob;
     process.breakaway = breakaway;
-    if (process.image.empty() && handle && !HasEnded(handle)) {
+    if (process.image.empty() && handle && !HasEnded(handle, false)) {
         process.imagePending = true;
         HoldStartLine(state.trace, pid, process.startUs);
     } else {
@@ -163,7 +164,7 @@ bool IsLiveRunProcess(WatchState& state, DWORD pid) {
 void WatchEnds(WatchState& state) {
     for (RunProcess& process : state.processes) {
         if (process.ended || !process.handle || process.inJob || process.endWait ||
-            HasEnded(process.handle)) {
+            HasEnded(process)) {
             continue;
         }
         if (!RegisterWaitForSingleObject(&process.endWait, process.handle, OnProcessEnded,
@@ -177,7 +178,7 @@ void WatchEnds(WatchState& state) {
 void RecordProcessEnd(WatchState& state, DWORD pid) {
     RunProcess* process = FindRunProcess(state, pid);
     if (!process || process->ended || !process->handle) return;
-    if (HasEnded(process->handle)) {
+    if (HasEnded(*process)) {
         WriteEndFromHandle(state, *process);
     } else if (process->endWait) {
         // Under Wine the wait can end before the process has begun: wait again from the next poll.
@@ -190,16 +191,17 @@ void RecordEndedProcesses(WatchState& state, bool outsideJobOnly, DWORD exceptPi
     for (RunProcess& process : state.processes) {
         if (process.ended || !process.handle || process.pid == exceptPid) continue;
         if (outsideJobOnly && process.inJob) continue;
-        if (HasEnded(process.handle)) WriteEndFromHandle(state, process);
+        if (HasEnded(process)) WriteEndFromHandle(state, process);
     }
 }
 
 void RecordJobExit(WatchState& state, DWORD pid) {
     RunProcess* process = FindRunProcess(state, pid);
     if (!process || process->ended) return;
+    process->exitAnnounced = true;
     if (!process->handle) {
         WriteEnd(state, *process, nullptr);
-    } else if (HasEnded(process->handle)) {
+    } else if (HasEnded(*process)) {
         WriteEndFromHandle(state, *process);
     }
     // Otherwise its handle does not say so yet: a poll writes its end.

@@ -29,6 +29,7 @@ struct RunProcess {
     bool sequencer;      // the sequencer itself (it has no process-start line)
     bool inJob;          // announced by the job
     bool breakaway;      // found through a window, outside the job
+    bool exitAnnounced;  // the job has said it exited
     bool imagePending;   // its process-start line waits for the image
     bool ended;          // its end is in the trace
 };

@@ -104,9 +104,9 @@ void ExpectSeenAfter(const Trace& trace, const Json& line, const LogEvent& logge
     EXPECT_LE(lagUs, withinMs * 1000) << line << " against " << logged.event << " " << logged.label;
 }
 
-// Five items, each showing something the trace must hold: a title change, a
+// Six items, each showing something the trace must hold: a title change, a
 // start that fails, an exit code, a visible dialog, an installer that leaves
-// the job.
+// the job, and the exit code 259, which is also what a running process reads.
 TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     WinePrefix prefix;
     const std::string list = EnglishList({
@@ -117,6 +117,7 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
         {FakeInstaller("\"--dialog=Acme Four Question\"", "four", "Acme Four Setup", 1000, 1500),
          "acme four", 0},
         {FakeInstaller("--breakaway", "five", "Acme Five Setup", 0, 1500), "acme five", 0},
+        {ExitingLauncher("six", 259, "Acme Six Setup", 0, 1000), "acme six", 0},
     });
     PrepareTracedRun(prefix, list);
     const TraceRunOutput run = RunInstalltrace(prefix, {"--out", "C:\\out"});
@@ -142,7 +143,7 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_TRUE(EventsOf(trace, "left-running").empty());
     ExpectEverythingEnded(trace);
 
-    // installseq's own children: the two imports around the four items that
+    // installseq's own children: the two imports around the five items that
     // started (the missing program leaves no process).
     const long long sequencer = trace.lines[2]["pid"];
     const std::vector<Json> children = ChildrenOf(trace, sequencer);
@@ -154,10 +155,12 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
         if (names[i].empty()) names[i] = "regedit.exe";
     ASSERT_EQ(names, (std::vector<std::string>{"regedit.exe", "fake_installer.exe",
                                                "bad_launcher.exe", "fake_installer.exe",
-                                               "fake_installer.exe", "regedit.exe"}))
+                                               "fake_installer.exe", "bad_launcher.exe",
+                                               "regedit.exe"}))
         << trace.text;
     EXPECT_EQ(EventFor(trace, "sequencer-end", sequencer)["exit_code"], 0);
-    const std::vector<std::string> labels = {"one", "three", "four", "five"};
+    const std::vector<std::string> labels = {"one", "three", "four", "five", "six"};
+    const std::map<std::string, int> exitCodes = {{"three", 3}, {"six", 259}};
     std::map<std::string, Json> launcher, installer;
     for (size_t i = 0; i < labels.size(); ++i) {
         const std::string& label = labels[i];
@@ -168,7 +171,7 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
         EXPECT_EQ(FileNameIn(installer[label]["image"]), "fake_installer.exe");
         EXPECT_EQ(installer[label]["breakaway"], label == "five") << label;
         EXPECT_EQ(EventFor(trace, "process-end", launcher[label]["pid"])["exit_code"],
-                  label == "three" ? 3 : 0);
+                  exitCodes.count(label) ? exitCodes.at(label) : 0);
         EXPECT_EQ(EventFor(trace, "process-end", installer[label]["pid"])["exit_code"], 0);
         // A process of the job is announced before it runs; each end comes
         // after the process's last log line.
@@ -223,8 +226,8 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_EQ(report["section"], "ENUPath");
     ASSERT_EQ(report["imports"].size(), 2u);
     for (const Json& import : report["imports"]) EXPECT_EQ(import["exit_code"], 0) << import;
-    ASSERT_EQ(report["items"].size(), 5u);
-    const std::vector<std::string> itemLabels = {"one", "", "three", "four", "five"};
+    ASSERT_EQ(report["items"].size(), 6u);
+    const std::vector<std::string> itemLabels = {"one", "", "three", "four", "five", "six"};
     for (size_t i = 0; i < itemLabels.size(); ++i) {
         const Json& item = report["items"][i];
         const std::string& label = itemLabels[i];
@@ -236,7 +239,7 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
             continue;
         }
         EXPECT_EQ(item["pid"], launcher[label]["pid"]);
-        EXPECT_EQ(item["exit_code"], label == "three" ? 3 : 0);
+        EXPECT_EQ(item["exit_code"], exitCodes.count(label) ? exitCodes.at(label) : 0);
         EXPECT_EQ(item["follow_up"]["outcome"], "followed");
         EXPECT_EQ(item["follow_up"]["installer_pid"], installer[label]["pid"]);
         EXPECT_EQ(item["follow_up"]["installer_exit_code"], 0);
@@ -246,7 +249,8 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     for (const Json& window : report["items"][3]["windows"])
         dialogInItem = dialogInItem || window["title"] == "Acme Four Question";
     EXPECT_TRUE(dialogInItem) << report["items"][3]["windows"];
-    EXPECT_EQ(WarningsOf(report), (std::vector<std::string>{"2 start-failed", "3 exit-code"}));
+    EXPECT_EQ(WarningsOf(report),
+              (std::vector<std::string>{"2 start-failed", "3 exit-code", "6 exit-code"}));
     if (HasFailure()) std::cerr << "the trace:\n" << trace.text;
 }
 
