@@ -1,7 +1,6 @@
 #include "tracer/watch/window_watch.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "companion/json_text.h"
 #include "tracer/watch/run_processes.h"
