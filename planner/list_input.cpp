@@ -1,8 +1,8 @@
 #include "planner/list_input.h"
 
-#include <cerrno>
+#include "companion/whole_file.h"
+
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,34 +21,7 @@ std::string TheCopy;  // a temporary copy the profile functions read, if any
 }  // namespace
 
 bool ReadListFile(const std::string& name, std::string& data, std::string& reason) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        reason = "is a folder, not an install list";
-        return false;
-    }
-    errno = 0;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) {
-        reason = errno == ENOENT ? "no such file" : std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    data.clear();
-    char chunk[65536];
-    std::size_t got;
-    while (data.size() <= MaxListBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        data.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    if (data.size() > MaxListBytes) {
-        reason = "holds more than " + std::to_string(MaxListBytes >> 20) +
-                 " MiB, far more than any install list: not read";
-        return false;
-    }
-    return true;
+    return ReadWholeFile(name, MaxListBytes, "an install list", data, reason);
 }
 
 #ifdef _WIN32

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "companion/whole_file.h"
 #include "tracer/report/report.h"
 #ifdef _WIN32
 #include <windows.h>
@@ -66,26 +67,12 @@ int UsageError(const std::string& message) {
     return Fail(2, message + " (installtrace --help shows the usage)");
 }
 
-// The whole file, or false with the reason it cannot be read.
+// A trace of a long run with busy windows is a few MB; far beyond that it is
+// no trace, and a device such as /dev/zero is not read without end.
+const std::size_t MaxTraceBytes = std::size_t(256) << 20;
+
 bool ReadFile(const std::string& name, std::string& data, std::string& reason) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        reason = "is a folder, not a trace";
-        return false;
-    }
-    errno = 0;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) {
-        reason = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.append(chunk, got);
-    const bool ok = !std::ferror(file);
-    if (!ok) reason = std::strerror(errno ? errno : EIO);
-    std::fclose(file);
-    return ok;
+    return ReadWholeFile(name, MaxTraceBytes, "a trace", data, reason);
 }
 
 bool WriteFile(const std::filesystem::path& name, const std::string& data, std::string& reason) {

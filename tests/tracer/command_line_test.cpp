@@ -100,6 +100,9 @@ TEST_F(ReportCommand, RefusesWhatIsNotATraceWithOneLineAndNoReports) {
          (dir_ / "run" / "empty.jsonl").string() + ": line 1: the file is empty: not a trace"},
         {{"--report", (dir_ / "missing.jsonl").string()}, (dir_ / "missing.jsonl").string() + ": no such file"},
         {{"--report", dir_.string()}, dir_.string() + ": is a folder, not a trace"},
+        // A device without end is read up to a bound, not for ever.
+        {{"--report", "/dev/zero", "--out", (dir_ / "run").string()},
+         "/dev/zero: holds more than 256 MiB, far more than a trace: not read"},
         {{"--report", Trace(), "--out", Trace()}, Trace() + " is not a folder"},
         {{"--report"}, "--report needs a value"},
         {{"--report", Trace(), "--report", Trace()}, "--report given twice"},
