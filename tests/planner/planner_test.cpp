@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:path-unquoted-spaces"}},
         // The program is cmd; the blank separates its arguments.
         WarningCase{"BlankBeforeArguments", List("Path2=cmd /c C:\\x\\y.cmd\nTitle2=b\n", 2), {},
-                    {}},
+                    {"2:no-installer-window"}},
         WarningCase{"NumOverCapacity",
                     std::string(Tags) + "[ENUPath]\nNum=21\n" + Items(1, 21), {},
                     {"0:num-over-capacity"}},
@@ -277,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:env-var-in-arguments"}},
         // The command shell expands them itself.
         WarningCase{"EnvironmentVariableForTheShell",
-                    List("Path2=cmd /c copy %TEMP%\\a C:\\b\nTitle2=b\n", 2), {}, {}},
+                    List("Path2=cmd /c copy %TEMP%\\a C:\\b\nTitle2=b\n", 2), {},
+                    {"2:no-installer-window"}},
         WarningCase{"DotInFolderBeforeTheBlank",
                     List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n", 2), {},
                     {"2:path-unquoted-spaces"}},
@@ -529,7 +530,9 @@ protected:
 TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
     Write("image/Program Files/Acme/SETUP.exe", "");
     Write("image/WINDOWS/system32/regedit.EXE", "");
-    Write("image/Tools/run", "");  // no extension: Windows looks for run.exe
+    // No extension, with a folder: Windows documents that it adds no ".exe"
+    // and starts the file as it is (as Wine does when there is no run.exe).
+    Write("image/Tools/run", "");
     Write("image/Tools/Sub/x.exe/keep", "");  // a folder named like a program
     const Json plan = PlanWithRoot("Path1=\"c:\\program files\\acme\\setup.exe\" /s\nTitle1=a\n"
                                    "Path2=regedit /s c:\\x.reg\nTitle2=b\n"
@@ -538,12 +541,15 @@ TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
                                    "Path5=D:\\setup.exe\nTitle5=e\n"
                                    "Path6=C:\\Tools\\..\\Program Files\\.\\acme\\setup.exe\nTitle6=f\n",
                                    6);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found", "4:program-not-found",
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"2:no-installer-window",
+                                                     "4:program-not-found",
                                                      "6:path-unquoted-spaces"}));
-    const Json expected = {true, true, false, false, nullptr, true};
+    const Json expected = {true, true, true, false, nullptr, true};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
-    // Items 3 and 4 start nothing; item 5 is on another drive and is not checked.
-    EXPECT_EQ(plan["estimated_seconds"], 2.0);
+    EXPECT_EQ(Text(plan["items"][2]["program"]), "C:\\tools\\run");
+    // Item 4 starts nothing; item 5 is on another drive and is not checked;
+    // the registry editor of item 2 shows no installer window (a minute).
+    EXPECT_EQ(plan["estimated_seconds"], 62.5);
 }
 
 TEST_F(ImageTest, ShowsWhichProgramAnUnquotedPathStarts) {
@@ -577,7 +583,10 @@ TEST_F(ImageTest, BareNamesAlongTheSearchOrder) {
                                    "Path5=notepad\nTitle5=e\n"
                                    "Path6=helper.exe /x\nTitle6=f\n",
                                    6);
-    EXPECT_EQ(Codes(plan), std::vector<std::string>{});
+    // Programs of Windows, none of which shows an installer window.
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:no-installer-window",
+                                                     "2:no-installer-window",
+                                                     "3:no-installer-window"}));
     const Json expected = {true, true, true, true, true, nullptr};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     const RunResult r = Run({"--ini", dir_ + "/path.ini", "--root", Root()});
@@ -604,17 +613,21 @@ TEST_F(ImageTest, Wow64Redirection) {
                               "Path4=C:\\Windows\\System32\\drivers\\etc\\tool.exe\nTitle4=d\n"
                               "Path5=C:\\Windows\\System32\\cmd.exe /c exit\nTitle5=e\n";
     Json plan = PlanWithRoot(lines, 5);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:wow64-redirected", "2:wow64-redirected"}));
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:wow64-redirected", "2:wow64-redirected",
+                                                     "3:no-installer-window",
+                                                     "5:no-installer-window"}));
     Json expected = {false, false, true, true, true};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     plan = PlanWithRoot(lines, 5, {"--bits", "64"});
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+    const std::vector<std::string> codes64 = {"1:no-installer-window", "2:no-installer-window",
+                                              "3:program-not-found", "5:no-installer-window"};
+    EXPECT_EQ(Codes(plan), codes64);
     expected = {true, true, false, true, true};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     // A 32-bit Windows has no SysWOW64 and redirects nothing.
     std::system(("rm -rf " + ShellQuote(Root() + "/Windows/SysWOW64")).c_str());
     plan = PlanWithRoot(lines, 5);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+    EXPECT_EQ(Codes(plan), codes64);
 }
 
 // The list's bytes are characters of the image's code page, matched against
