@@ -244,10 +244,10 @@ void CheckMsiexec(const CheckContext& context, PlannedItem& item, const std::str
     const MsiexecCommand command = ReadMsiexecCommand(arguments);
     if (command.help || command.action.empty()) {
         WarnHolds(context, item,
-                  command.help ? "msiexec with " + std::string("/?") +
-                                     ", so msiexec shows its usage in a window"
-                               : "msiexec without /i (or another action), so msiexec shows "
-                                 "its usage in a window",
+                  command.help ? "msiexec with /? (or /help), so msiexec shows its usage in a "
+                                 "window"
+                               : "msiexec with no package to act on (such as /i <package>), "
+                                 "so msiexec shows its usage in a window",
                   "write " + path + "=msiexec /i " + PackageNamed(arguments) + " /qn");
     } else if (command.ui == MsiexecCommand::Ui::Full) {
         WarnHolds(context, item,
@@ -256,7 +256,9 @@ void CheckMsiexec(const CheckContext& context, PlannedItem& item, const std::str
                         "Windows Installer shows the package's dialogs"
                       : "msiexec with " + command.uiOption + ", the full user interface, so "
                         "Windows Installer shows the package's dialogs",
-                  "add /qn to " + path + " (or /passive for a progress bar)");
+                  (command.uiOption.empty() ? "add /qn to " + path
+                                            : "write /qn instead of " + command.uiOption) +
+                      " (or /passive for a progress bar)");
     } else if (command.ui == MsiexecCommand::Ui::EndDialog) {
         WarnHolds(context, item,
                   "msiexec with " + command.uiOption + ", so Windows Installer shows a dialog "

@@ -6,6 +6,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether c is one of the letters of set (never the end of the text).
+bool OneOf(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
 std::string Lowered(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -84,9 +87,9 @@ void AddPackages(MsiexecCommand& command, const std::string& value, bool list) {
 const char TakesValue[] = "iaxfjplmtgnyz";
 // The flags that may follow the letter of such an option before its value.
 bool IsFlagOf(char option, char c) {
-    if (option == 'f') return std::strchr("poedcaumsv", c) != nullptr;
+    if (option == 'f') return OneOf("poedcaumsv", c);
     if (option == 'j') return c == 'u' || c == 'm';
-    if (option == 'l') return std::strchr("iwearucmopvx+!*", c) != nullptr;
+    if (option == 'l') return OneOf("iwearucmopvx+!*", c);
     return false;
 }
 
@@ -104,7 +107,7 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
             command.ui = name == "quiet" ? MsiexecCommand::Ui::None : MsiexecCommand::Ui::Basic;
             command.uiOption = word;
         } else if (name == "package" || name == "update" || name == "uninstall") {
-            if (command.action.empty()) command.action = word;
+            if (command.action.empty() && !next.empty()) command.action = word;
             if (name != "uninstall") AddPackages(command, next, name == "update");
             ++i;
         } else if (name == "log") {
@@ -115,14 +118,15 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
             // restart options: nothing to wait for
         } else if (name[0] == 'q') {
             if (ReadUiLevel(name.substr(1), command.ui)) command.uiOption = word;
-        } else if (std::strchr(TakesValue, name[0])) {
+        } else if (OneOf(TakesValue, name[0])) {
             const char option = name[0];
             std::size_t at = 1;
             while (at < name.size() && IsFlagOf(option, name[at])) ++at;
             // The value is glued to the option, or the next word.
             std::string value = word.substr(1 + at);
             if (value.empty()) value = words.size() > ++i ? words[i] : "";
-            const bool acts = std::strchr("iaxfjpyz", option) != nullptr;
+            // An action with nothing to act on is no use of msiexec it knows.
+            const bool acts = OneOf("iaxfjpyz", option) && !value.empty();
             if (acts && command.action.empty()) command.action = word.substr(0, 2);
             if (option == 'i' || option == 'p') AddPackages(command, value, option == 'p');
         }

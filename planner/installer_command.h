@@ -12,7 +12,8 @@
 // or in the next word; quotes group words and are not part of a value.
 struct MsiexecCommand {
     std::string action;  // the option that says what to do ("/i", "/package", "/x"...), as
-                         // written; empty: none, so msiexec shows its usage
+                         // written, with what it acts on; empty: none, so msiexec shows
+                         // its usage
     bool help;           // /? or /help: msiexec shows its usage
     // The packages it is to install or patch (/i, /package, /p, /update; a
     // list after /p or /update is split at ';'). A product code is no file

@@ -129,7 +129,8 @@ std::vector<std::string> Sorted(std::vector<std::string> codes) {
     return codes;
 }
 
-std::vector<std::string> Both(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::vector<std::string> Both(const std::vector<std::string>& a,
+                              const std::vector<std::string>& b) {
     std::vector<std::string> codes = a;
     codes.insert(codes.end(), b.begin(), b.end());
     return Sorted(codes);
@@ -186,7 +187,9 @@ TEST_P(WarningTest, FindsExactlyTheseWarnings) {
         ASSERT_FALSE(plan["items"].empty());
         EXPECT_EQ(Text(plan["items"].back()["path"]), c.gets);
     }
-    if (c.estimate >= 0) EXPECT_EQ(plan["estimated_seconds"], c.estimate);
+    if (c.estimate >= 0) {
+        EXPECT_EQ(plan["estimated_seconds"], c.estimate);
+    }
 }
 
 const std::string Long300(300, 'p');
@@ -375,11 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
                             "msiexec /i C:\\s\\b.msi /qn+", "msiexec /i C:\\s\\b.msi /qb+!",
                             "msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101}",
                             "msiexec /i C:\\s\\b.msi /qn /qf", "msiexec /i C:\\s\\b.msi QN=1"}),
-                    {}, Both(Each(2, 8, "installer-not-silent"), Each(2, 8, "no-installer-window"))},
+                    {},
+                    Both(Each(2, 8, "installer-not-silent"), Each(2, 8, "no-installer-window"))},
         // Without an action msiexec shows its usage, which waits for a click.
         WarningCase{"MsiexecWithoutAction",
-                    ListOf({"msiexec C:\\s\\b.msi /qn", "msiexec /qn", "msiexec /? /qn"}), {},
-                    Both(Each(2, 4, "installer-not-silent"), Each(2, 4, "no-installer-window"))},
+                    ListOf({"msiexec C:\\s\\b.msi /qn", "msiexec /qn", "msiexec /? /qn",
+                            "msiexec /qn /i"}),
+                    {},
+                    Both(Each(2, 5, "installer-not-silent"), Each(2, 5, "no-installer-window"))},
         WarningCase{"Wusa",
                     ListOf({"wusa C:\\s\\kb.msu", "wusa C:\\s\\kb.msu /QUIET /norestart"}), {},
                     Sorted({"2:installer-not-silent", "2:no-installer-window",
