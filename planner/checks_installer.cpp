@@ -77,8 +77,14 @@ std::string ExtensionOf(const std::string& program) {
     return dot == std::string::npos ? "" : Lowered(name.substr(dot));
 }
 
-const FileKind* NotAProgram(const std::string& program) {
-    const std::string extension = ExtensionOf(program);
+// What the item's program is if it is no program: by its name, or with
+// --root by its content (a package named setup.exe is still a package:
+// Windows goes by the content, and fails with error 193 here as well,
+// measured under Wine).
+const FileKind* NotAProgram(const PlannedItem& item) {
+    std::string extension = ExtensionOf(item.program);
+    if (item.engineSource == EngineSource::File && item.engine == InstallerEngine::Msi)
+        extension = ".msi";
     for (const FileKind& kind : NotPrograms)
         if (extension == kind.extension) return &kind;
     return nullptr;
@@ -310,7 +316,7 @@ void CheckInstaller(const CheckContext& context, PlannedItem& item) {
     if (item.starts == Starts::No || item.program.empty()) return;
     TellEngineFromFile(item);
     const std::string n = Number(item);
-    if (const FileKind* kind = NotAProgram(item.program)) {
+    if (const FileKind* kind = NotAProgram(item)) {
         item.starts = Starts::No;
         item.remark = std::string("not started: ") + kind->what + " is not a program";
         context.Warn(item.number, "not-a-program",

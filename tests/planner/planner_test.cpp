@@ -774,6 +774,7 @@ protected:
         Write("image/Windows/System32/msiexec.exe", "");
         Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "sysprep/acme-alpha.msi");
         Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "Path With Blanks/Acme.msi");
+        Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "sysprep/package.exe");
         Copy(std::string(TEST_PACKAGES) + "/acme-gamma-setup.exe", "sysprep/gamma-setup.exe");
         Copy(std::string(ENGINE_SAMPLES) + "/installshield-product.exe", "sysprep/setup.exe");
         Copy(std::string(ENGINE_SAMPLES) + "/plain.exe", "sysprep/plain.exe");
@@ -822,6 +823,7 @@ TEST_F(EngineImageTest, EachItemsEngineAndWhatItWaitsFor) {
         {"C:\\sysprep\\plain.exe", "unknown", {}, true},
         // A package named as the program: its engine, and nothing starts.
         {"C:\\sysprep\\acme-alpha.msi", "msi", {"not-a-program"}, false},
+        {"C:\\sysprep\\package.exe /qn", "msi", {"not-a-program"}, false},
         {"C:\\sysprep\\nothing.exe", nullptr, {"program-not-found"}, false},
     };
     std::string lines;
