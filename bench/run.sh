@@ -3,6 +3,7 @@
 # next to the floor the system itself sets, all in one run:
 #   bench/run.sh            build what is needed, measure, print the table
 #   bench/run.sh --write    the same, and write the table to docs/performance.md
+#   BENCH_ROUNDS=4 bench/run.sh   more rounds of the 19-item runs (default 2)
 #
 # Each figure comes with its floor from the same run:
 #   per-item overhead   19 items whose installer window is up when the first
@@ -21,6 +22,11 @@
 #                       (bench/meter.cpp), over a run of about 20 s of waits;
 #                       floors: the starter over the same items, a helper
 #                       process that only sleeps as long.
+#   installtrace        the same 19 items run by installtrace (which runs
+#                       installseq and watches it): the per-item overhead
+#                       traced against installseq alone in the same rounds;
+#                       installtrace's own CPU time over the run of waits,
+#                       against its wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,10 +36,10 @@ write=0
 scripts/setup.sh
 echo "bench: building" >&2
 cmake --preset windows-x86 >/dev/null
-cmake --build --preset windows-x86 --target installseq marker fake_installer \
+cmake --build --preset windows-x86 --target installseq installtrace marker fake_installer \
   bench_starter bench_spawner bench_walk >/dev/null
 cmake --preset windows-x64 >/dev/null
-cmake --build --preset windows-x64 --target installseq >/dev/null
+cmake --build --preset windows-x64 --target installseq installtrace >/dev/null
 build=build/windows-x86
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -52,7 +58,7 @@ g++ -O2 -Wall -Wextra bench/meter.cpp -o "$work/meter"
 export WINEPREFIX=$work/pfx
 sysprep=$WINEPREFIX/drive_c/sysprep
 mkdir -p "$sysprep"
-cp $build/installseq.exe $build/helpers/marker.exe $build/helpers/fake_installer.exe \
+cp $build/installseq.exe $build/installtrace.exe $build/helpers/marker.exe $build/helpers/fake_installer.exe \
    $build/bench/starter.exe $build/bench/spawner.exe $build/bench/walk.exe "$sysprep/"
 printf 'REGEDIT4\r\n\r\n' >"$sysprep/sys_hide.reg"
 cp "$sysprep/sys_hide.reg" "$sysprep/arunonce.reg"
@@ -95,6 +101,9 @@ run_installseq() {  # RESULT_NAME: installseq on the current path.ini
 }
 run_starter() {  # LIST_NAME RESULT_NAME
   metered "$2" wine "$sysprep/starter.exe" seq "C:\\sysprep\\$1"
+}
+run_traced() {  # RESULT_NAME: installtrace (running installseq) on the current path.ini
+  metered "$1" wine "$sysprep/installtrace.exe" --out "C:\\traces\\$1" >/dev/null
 }
 items_for_starter() {  # LOG LIST_NAME
   item_lines "$1" | awk -F'|' '{ print $2 " " $3 }' >"$sysprep/$2"
@@ -142,13 +151,17 @@ stop_spawner() {
   wait "$spawner_pid" || true
   spawner_pid=
 }
-# One 19-item run of each runner, in the order given: CONDITION ROUND FIRST SECOND.
+# One 19-item run of each runner, in the order given: CONDITION ROUND RUNNER...
 item_runs() {
   local condition=$1 round=$2 runner
-  for runner in "$3" "$4"; do
+  shift 2
+  for runner in "$@"; do
     if [ "$runner" = starter ]; then
       items_for_starter "st_${condition}_$round.txt" "st_$condition.lst"
       run_starter "st_$condition.lst" "m_st_${condition}_$round"
+    elif [ "$runner" = traced ]; then
+      item_lines "tr_${condition}_$round.txt" | write_list
+      run_traced "m_tr_${condition}_$round"
     else
       item_lines "is_${condition}_$round.txt" | write_list
       run_installseq "m_${condition}_$round"
@@ -158,16 +171,16 @@ item_runs() {
 
 # 1-2. The 19 items with no other windows, then with 1000 windows held open
 # above the items' windows; the runners take turns going first, so that a
-# change in the machine's load falls on both alike.
-rounds=2
+# change in the machine's load falls on all alike.
+rounds=${BENCH_ROUNDS:-2}  # more rounds steady the medians on a busy machine
 for round in $(seq $rounds); do
-  first=starter second=installseq
-  [ $((round % 2)) -eq 0 ] && first=installseq second=starter
+  order=(starter installseq traced)
+  [ $((round % 2)) -eq 0 ] && order=(traced installseq starter)
   note_load "19 items, no other windows, round $round"
-  item_runs plain "$round" $first $second
+  item_runs plain "$round" "${order[@]}"
   start_spawner
   note_load "19 items, 1000 other windows, round $round"
-  item_runs windows "$round" $second $first
+  item_runs windows "$round" "${order[2]}" "${order[1]}" "${order[0]}"
   stop_spawner
 done
 
@@ -195,6 +208,7 @@ long_items() {
 }
 long_items 2 | write_list
 run_installseq m_long
+run_traced m_tr_long
 long_items 2000 | awk -F'|' '{ print $2 " " $3 }' >"$sysprep/long.lst"
 run_starter long.lst m_st_long
 long_wall=$(awk '{ print $4 }' "$work/m_long")
@@ -207,6 +221,8 @@ read -r st_plain_med st_plain_min st_plain_max st_plain_n st_plain_up < <(pooled
 read -r is_plain_med is_plain_min is_plain_max is_plain_n is_plain_up < <(pooled is_plain)
 read -r st_win_med st_win_min st_win_max st_win_n st_win_up < <(pooled st_windows)
 read -r is_win_med is_win_min is_win_max is_win_n is_win_up < <(pooled is_windows)
+read -r tr_plain_med tr_plain_min tr_plain_max tr_plain_n tr_plain_up < <(pooled tr_plain)
+read -r tr_win_med tr_win_min tr_win_max tr_win_n tr_win_up < <(pooled tr_windows)
 # The two halves of the bare walk: windows and class count of the first, the
 # larger of the medians and extremes, the mean of the per-poll times.
 read -r walk_windows walk_class walk_med walk_min walk_max walk_poll < <(
@@ -231,11 +247,11 @@ cpu_mean() { for round in $(seq $rounds); do cat "$work/$1_$round"; done | awk '
 cpu_walk=$(cat "$work/m_walk_a" "$work/m_walk_b" | awk '{ t += $1 + $2 } END { printf "%.0f", t }')
 field() { awk -v f="$2" '{ print $f }' "$work/$1"; }
 
+imports() { objdump -p "$1" | awk '/DLL Name/ { printf "%s%s", sep, $3; sep = ", " }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v != "n/a" && v + 0 <= g + 0) ? "met" : "missed" }'; }
 size32=$(stat -c %s $build/installseq.exe)
 size64=$(stat -c %s build/windows-x64/installseq.exe)
-imports() { objdump -p "$1" | awk '/DLL Name/ { printf "%s%s", sep, $3; sep = ", " }'; }
 imports32=$(imports $build/installseq.exe)
 imports64=$(imports build/windows-x64/installseq.exe)
 only_allowed=$(objdump -p $build/installseq.exe | awk '/DLL Name/ { n = toupper($3)
@@ -244,6 +260,16 @@ only_allowed=$(objdump -p $build/installseq.exe | awk '/DLL Name/ { n = toupper(
 r_plain=$(ratio "$is_plain_med" "$st_plain_med")
 r_win=$(ratio "$is_win_med" "$st_win_med")
 r_search=$(ratio "$search_ms" "$bare_ms")
+r_tr_plain=$(ratio "$tr_plain_med" "$is_plain_med")
+r_tr_win=$(ratio "$tr_win_med" "$is_win_med")
+# installtrace's CPU time as a share of its wall time, in per cent.
+share() { awk '{ printf "%.2f", ($1 + $2) * 100 / $4 }' "$work/$1"; }
+share_mean() { for round in $(seq $rounds); do cat "$work/$1_$round"; done |
+  awk '{ c += $1 + $2; w += $4 } END { printf "%.2f", c * 100 / w }'; }
+trace_share=$(share m_tr_long)
+size_trace32=$(stat -c %s $build/installtrace.exe)
+size_trace64=$(stat -c %s build/windows-x64/installtrace.exe)
+imports_trace32=$(imports $build/installtrace.exe)
 diff_is=$(awk -v a="$is_win_med" -v b="$is_plain_med" 'BEGIN { printf "%.2f", a - b }')
 diff_st=$(awk -v a="$st_win_med" -v b="$st_plain_med" 'BEGIN { printf "%.2f", a - b }')
 
@@ -262,11 +288,16 @@ table=$(cat <<EOF
 | installseq.exe size, bytes (32-bit / 64-bit) | ${size32} / ${size64} | | | 32-bit < 32768: $(verdict "$size32" 32767) |
 | imports, 32-bit | ${imports32} | | | KERNEL32, USER32, ADVAPI32, msvcrt only: ${only_allowed} |
 | imports, 64-bit | ${imports64} | | | |
+| per-item overhead traced by installtrace, ms: median (min-max) over ${tr_plain_n} items | ${tr_plain_med} (${tr_plain_min}-${tr_plain_max}) | ${is_plain_med} installseq alone, above | ${r_tr_plain} | <= 1.05: $(verdict "$r_tr_plain" 1.05) |
+| the same, 1000 other windows open | ${tr_win_med} (${tr_win_min}-${tr_win_max}) | ${is_win_med} installseq alone, above | ${r_tr_win} | <= 1.05: $(verdict "$r_tr_win" 1.05) |
+| installtrace's CPU time (user+system), run of waits of $(field m_tr_long 4) ms, with its report | $(cpu m_tr_long) ($(field m_tr_long 1)+$(field m_tr_long 2)) = ${trace_share} % of its wall time | $(cpu m_sleep) a process that only sleeps | | < 1 %: $(verdict "$trace_share" 0.999) |
+| installtrace's CPU time, a 19-item run (mean of ${rounds}): no other windows / 1000, % of wall time | $(share_mean m_tr_plain) / $(share_mean m_tr_windows) | | | |
+| installtrace.exe size, bytes (32-bit / 64-bit); imports, 32-bit | ${size_trace32} / ${size_trace64}; ${imports_trace32} | | | |
 EOF
 )
 machine="$(nproc) cores, $(wine --version), $(date -u '+%Y-%m-%d %H:%M UTC')"
 load_lines=$(printf -- '- %s\n' "${loads[@]}")
-checks="windows up at the first search: installseq ${is_plain_up}/${is_plain_n} and ${is_win_up}/${is_win_n}, starter ${st_plain_up}/${st_plain_n} and ${st_win_up}/${st_win_n}; exit codes of the metered runs $(cat "$work"/m_* | awk '{ printf "%s%s", sep, $5; sep = " " }')"
+checks="windows up at the first search: installseq ${is_plain_up}/${is_plain_n} and ${is_win_up}/${is_win_n}, starter ${st_plain_up}/${st_plain_n} and ${st_win_up}/${st_win_n}, traced ${tr_plain_up}/${tr_plain_n} and ${tr_win_up}/${tr_win_n}; exit codes of the metered runs $(cat "$work"/m_* | awk '{ printf "%s%s", sep, $5; sep = " " }')"
 
 echo
 echo "$machine"
@@ -280,6 +311,7 @@ echo "$table"
 rm -rf "$root/build/bench-results"
 mkdir -p "$root/build/bench-results"
 cp "$sysprep"/*.txt "$sysprep"/*.lst "$work"/m_* "$root/build/bench-results/"
+cp -r "$WINEPREFIX/drive_c/traces" "$root/build/bench-results/"
 
 # The prose of docs/performance.md stays; what follows its marker line is replaced.
 if [ $write -eq 1 ]; then

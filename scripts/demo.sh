@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the 32-bit installseq.exe and runs it under Wine on the sample
-# C:\sysprep in examples/, then prints what happened, in order, with times.
+# Builds the 32-bit installseq.exe and installtrace.exe and runs the sample
+# C:\sysprep in examples/ under installtrace, under Wine, then prints
+# installtrace's report: what each item did, in order, with times. The trace
+# and the reports are kept in build/demo/.
 #   scripts/demo.sh [LOCALE]    e.g. 00000407 for the German list
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,40 +33,21 @@ if [ -n "$locale" ]; then
   wine reg add 'HKU\.Default\Control Panel\International' /v Locale /d "$locale" /f >/dev/null
 fi
 
-# A marker run just before installseq gives the timeline its zero (Wine's
-# start of a program takes a few tens of ms, so times are from about then).
-wine "$sysprep/marker.exe" 'C:\sysprep\log.txt' run >/dev/null
-started=$(date +%s.%N)
+# installseq and installtrace side by side, as on a machine being prepared;
+# started from C:\, the folder installseq's items inherit.
+mkdir -p "$WINEPREFIX/drive_c/installseq"
+cp $build/installseq.exe $build/installtrace.exe "$WINEPREFIX/drive_c/installseq/"
+echo "installseq.exe ($(stat -c %s $build/installseq.exe) bytes) run by installtrace.exe" \
+     "($(stat -c %s $build/installtrace.exe) bytes), sample C:\\sysprep from examples/," \
+     "Locale ${locale:-not set}"
+echo
 set +e
-timeout 600 wine $build/installseq.exe
+(cd "$WINEPREFIX/drive_c" && timeout 600 wine 'C:\installseq\installtrace.exe' --out 'C:\trace')
 code=$?
 set -e
-ended=$(date +%s.%N)
 wineserver -w
-
-query() {
-  wine reg query 'HKCU\Software\InstallseqDemo' /v "$1" 2>/dev/null | awk '/REG_SZ/ {print $3}' | tr -d '\r'
-}
-sys_hide=$(query SysHide)
-run_once=$(query RunOnce)
-
-echo "installseq.exe ($(stat -c %s $build/installseq.exe) bytes), sample C:\\sysprep from examples/, Locale ${locale:-not set}"
+rm -rf build/demo
+[ -d "$WINEPREFIX/drive_c/trace" ] && cp -r "$WINEPREFIX/drive_c/trace" build/demo
 echo
-awk -v sys_hide="${sys_hide:-not imported}" -v run_once="${run_once:-not imported}" '
-  { sub(/\r$/, "") }
-  $2 == "start" && $3 == "run" { zero = $1; next }
-  { t = ($1 - zero) / 1e6 }
-  !shown_import { printf "%8.2f s  sys_hide.reg import started (SysHide: %s)\n", 0, sys_hide; shown_import = 1 }
-  $2 == "launcher-start" {
-    if (last_end != "") printf "%8s    pause, next launch %.2f s after the installer ended\n", "", t - last_end
-    line = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ /, "", line)
-    printf "%8.2f s  %s launched: %s\n", t, $3, line }
-  $2 == "launcher-end"   { printf "%8.2f s  %s launcher ended; its installer goes on\n", t, $3 }
-  $2 == "window-shown"   { line = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ /, "", line)
-                           printf "%8.2f s  %s installer window \"%s\" up\n", t, $3, line }
-  $2 == "installer-end"  { printf "%8.2f s  %s installer ended\n", t, $3; last_end = t }
-  END { last = last_end }
-' "$sysprep/log.txt"
-awk -v s="$started" -v e="$ended" -v code="$code" -v run_once="${run_once:-not imported}" 'BEGIN {
-  printf "%8s    arunonce.reg import started after the last pause (RunOnce: %s)\n", "", run_once
-  printf "%8s    installseq ended with exit code %d after %.2f s (wall clock, with Wine start)\n", "", code, e - s }'
+echo "installtrace ended with exit code $code; the trace and the reports: build/demo/" \
+     "(trace.jsonl, report.txt, report.json, report.html)"

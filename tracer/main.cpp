@@ -28,6 +28,8 @@ const char Usage[] =
     "visible window of the run's processes. Each event is written to DIR\\trace.jsonl\n"
     "as it happens. At the end it reports what each item of the install list did and\n"
     "where the time went: DIR\\report.txt (also printed), report.json, report.html.\n"
+    "While the run goes on, a status line on the console shows the current item,\n"
+    "how long it has run, its process and the title of a window it shows.\n"
     "\n"
     "  --out DIR        where the trace and the reports go (default: a new folder\n"
     "                   installtrace-YYYYMMDD-HHMMSS in the current folder; with\n"
@@ -48,8 +50,10 @@ const char Usage[] =
     "process itself. Ending installtrace leaves installseq and its installers running.\n"
     "\n"
     "Exit code: 0 when the run was traced to its end (or the reports were made);\n"
-    "2 for bad usage, a sequencer that cannot be started or a file that is not a\n"
-    "trace; 3 when the trace could not be completed.\n";
+    "2 for bad usage, a file that is not a trace, or a run that could not begin (the\n"
+    "sequencer cannot be started, even for want of elevation, or the trace file cannot\n"
+    "be created): nothing was started then; 3 when the trace could not be completed\n"
+    "(installtrace was interrupted, the trace file could not be written).\n";
 
 const char Program[] = "installtrace";
 
@@ -160,6 +164,7 @@ int TraceCommand(std::string sequencer, std::string out, bool snapshots) {
     if (!std::filesystem::is_regular_file(sequencer, error))
         return Fail(2, "cannot start " + sequencer + ": no such program");
     if (out.empty()) out = DefaultOut();
+    const bool folderExisted = std::filesystem::exists(out, error);
     std::string reason;
     if (!MakeFolder(out, reason)) return Fail(2, reason);
     const std::filesystem::path traceFile = std::filesystem::path(out) / "trace.jsonl";
@@ -168,10 +173,14 @@ int TraceCommand(std::string sequencer, std::string out, bool snapshots) {
         return Fail(2, traceFile.string() + " already exists; give another --out folder");
 
     const TraceRunResult run = TraceRun(TraceRunOptions{sequencer, traceFile.string(), snapshots});
-    if (run.exitCode == 2) return Fail(2, run.error);
+    if (run.exitCode == 2) {
+        // Nothing was started: a folder made for this run goes again (only if empty).
+        if (!folderExisted) std::filesystem::remove(out, error);
+        return Fail(2, run.error);
+    }
     std::string trace;
     if (!ReadFile(traceFile.string(), trace, reason))
-        return Fail(3, traceFile.string() + ": " + reason);
+        return Fail(3, traceFile.string() + ": " + reason + (run.error.empty() ? "" : "; " + run.error));
     const int reported = WriteReports(traceFile.string(), trace, out, 3);
     if (run.exitCode != 0) return Fail(run.exitCode, run.error);
     return reported;

@@ -32,13 +32,15 @@ std::string Item(int n, const std::string& label, int time = -1, const std::stri
            "\r\nTitle" + N(n) + "=setup " + label + "\r\nTime" + N(n) + "=" + N(time) + "\r\n";
 }
 
-// An item whose launcher starts its installer ("Setup <label>", 1.5 s) and then
+// An item whose launcher starts its installer ("Setup <label>", 5 s) and then
 // ends by mode: "crash" or "exit:N". Without an installer it is only the
-// launcher, and the search for its window costs a minute.
+// launcher, and the search for its window costs a minute. The installer's
+// window stays up long enough to outlast Wine's handling of a crash on a
+// loaded machine, which can take seconds before the launcher counts as ended.
 std::string BadItem(int n, const std::string& label, const std::string& mode,
                     bool withInstaller = true, const std::string& pathTail = "") {
     std::string path = "C:\\sysprep\\bad_launcher.exe " + std::string(ItemLog) + " " + label + " " + mode;
-    if (withInstaller) path += " \"Setup " + label + "\" 0 1500";
+    if (withInstaller) path += " \"Setup " + label + "\" 0 5000";
     return "Path" + N(n) + "=" + path + pathTail + "\r\nTitle" + N(n) + "=setup " + label +
            "\r\nTime" + N(n) + "=-1\r\n";
 }

@@ -1,0 +1,192 @@
+#include "tracer_wine.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The installtrace.exe under test: its build's, set by CTest.
+const std::string& InstalltraceExe() {
+    static const std::string exe = Env("INSTALLTRACE_EXE");
+    return exe;
+}
+
+// The Unix processes of this prefix that are program: Wine gives a Windows
+// program's process the program's path as its first argument.
+std::vector<pid_t> UnixProcessesOf(const WinePrefix& prefix, const std::string& program) {
+    std::string root = prefix.HostPath("");
+    root = root.substr(0, root.size() - std::string("/drive_c/").size());
+    const std::string wanted = "WINEPREFIX=" + root;
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        const std::string commandLine = Slurp(base + "/cmdline");
+        const std::string first = commandLine.substr(0, commandLine.find('\0'));
+        if (first.size() < program.size() ||
+            first.compare(first.size() - program.size(), program.size(), program) != 0)
+            continue;
+        const std::string environment = Slurp(base + "/environ");
+        std::istringstream variables(environment);
+        for (std::string variable; std::getline(variables, variable, '\0');) {
+            if (variable == wanted) found.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+void PrepareTracedRun(const WinePrefix& prefix, const std::string& pathIni) {
+    prefix.PrepareSysprep(pathIni);
+    prefix.CopyHelper("bad_launcher.exe", "sysprep/bad_launcher.exe");
+    std::system(("mkdir -p '" + prefix.HostPath("tools") + "'").c_str());
+    std::system(("cp '" + E2EBuild::Get().installseq + "' '" + InstalltraceExe() + "' '" +
+                 prefix.HostPath("tools") + "/'")
+                    .c_str());
+}
+
+std::string EnglishList(const std::vector<ListItem>& items) {
+    std::string list = "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" +
+                       std::to_string(items.size()) + "\r\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        list += "Path" + n + "=" + items[i].path + "\r\nTitle" + n + "=" + items[i].title +
+                "\r\nTime" + n + "=" + std::to_string(items[i].time) + "\r\n";
+    }
+    return list;
+}
+
+std::string FakeInstaller(const std::string& options, const std::string& label,
+                          const std::string& title, int showAfterMs, int lifeMs) {
+    return "C:\\sysprep\\fake_installer.exe " + options + " " + ItemLog + " " + label + " \"" +
+           title + "\" " + std::to_string(showAfterMs) + " " + std::to_string(lifeMs);
+}
+
+std::string ExitingLauncher(const std::string& label, int code, const std::string& title,
+                            int showAfterMs, int lifeMs) {
+    return std::string("C:\\sysprep\\bad_launcher.exe ") + ItemLog + " " + label + " exit:" +
+           std::to_string(code) + " \"" + title + "\" " + std::to_string(showAfterMs) + " " +
+           std::to_string(lifeMs);
+}
+
+TraceRunOutput RunInstalltrace(const WinePrefix& prefix, const std::vector<std::string>& args,
+                               int timeoutSeconds, bool waitForAll) {
+    std::vector<std::string> command = {Installtrace};
+    command.insert(command.end(), args.begin(), args.end());
+    TraceRunOutput run{-1, ""};
+    run.exitCode = prefix.Wine(command, timeoutSeconds, &run.output);
+    if (waitForAll) prefix.WaitForAll();
+    return run;
+}
+
+BackgroundTrace::BackgroundTrace(const WinePrefix& prefix, const std::vector<std::string>& args)
+    : prefix_(prefix) {
+    thread_ = std::thread([this, args] { result_ = RunInstalltrace(prefix_, args, 120); });
+}
+
+BackgroundTrace::~BackgroundTrace() { Wait(); }
+
+bool BackgroundTrace::WaitForLine(const std::string& traceBelowDriveC, const std::string& text,
+                                  int timeoutSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (prefix_.ReadFile(traceBelowDriveC).find(text) != std::string::npos) return true;
+        usleep(50 * 1000);
+    }
+    return false;
+}
+
+bool BackgroundTrace::Signal(int signal) {
+    const std::vector<pid_t> processes = UnixProcessesOf(prefix_, "installtrace.exe");
+    for (pid_t pid : processes) kill(pid, signal);
+    return !processes.empty();
+}
+
+TraceRunOutput BackgroundTrace::Wait() {
+    if (!waited_ && thread_.joinable()) thread_.join();
+    waited_ = true;
+    return result_;
+}
+
+Trace ReadTrace(const WinePrefix& prefix, const std::string& belowDriveC) {
+    Trace trace;
+    trace.text = prefix.ReadFile(belowDriveC);
+    std::istringstream lines(trace.text);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        const Json parsed = Json::parse(line, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            ADD_FAILURE() << belowDriveC << " line " << number << " is not a JSON object: " << line;
+            continue;
+        }
+        trace.lines.push_back(parsed);
+    }
+    return trace;
+}
+
+Json ReadReport(const WinePrefix& prefix, const std::string& belowDriveC) {
+    const Json report = Json::parse(prefix.ReadFile(belowDriveC), nullptr, false);
+    if (report.is_discarded() || !report.is_object()) {
+        ADD_FAILURE() << belowDriveC << " is not a JSON object";
+        return Json();
+    }
+    return report;
+}
+
+std::vector<std::string> WarningsOf(const Json& report) {
+    std::vector<std::string> warnings;
+    if (!report.is_object()) return warnings;
+    for (const Json& warning : report["warnings"]) {
+        const std::string item =
+            warning["item"].is_number() ? std::to_string(warning["item"].get<int>()) : "-";
+        warnings.push_back(item + " " + warning["code"].get<std::string>());
+    }
+    return warnings;
+}
+
+std::vector<Json> EventsOf(const Trace& trace, const std::string& event) {
+    std::vector<Json> found;
+    for (const Json& line : trace.lines)
+        if (line.value("event", "") == event) found.push_back(line);
+    return found;
+}
+
+Json EventFor(const Trace& trace, const std::string& event, long long pid) {
+    for (const Json& line : trace.lines)
+        if (line.value("event", "") == event && line.value("pid", -1LL) == pid) return line;
+    return Json();
+}
+
+std::string FileNameIn(const Json& path) {
+    if (!path.is_string()) return "";
+    const std::string text = path.get<std::string>();
+    return text.substr(text.find_last_of('\\') + 1);
+}
+
+long long TraceUs(const Trace& trace, const LogEvent& logged) {
+    return logged.us - trace.lines.at(0).at("clock_us").get<long long>();
+}
+
+long long TraceUs(const Json& event) {
+    return static_cast<long long>(event.at("t").get<double>() * 1e6 + 0.5);
+}
