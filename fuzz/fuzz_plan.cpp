@@ -1,6 +1,7 @@
 // Arbitrary install list bytes through installplan's whole plan: the reading
 // installseq does (the configuration code over the host's profile services),
-// every family of checks, and both renderers. The input:
+// every family of checks, and both renderers; and the readers of the
+// installers' own command lines over every item's command line. The input:
 //   byte 0   bits 0-1: the Locale (00000409, 00000407, 12345, none);
 //            bit 2: the values are read from the first half of the list only,
 //            so that the values and the file's text disagree, as they do where
@@ -16,6 +17,7 @@
 
 #include "companion/host_profile_services.h"
 #include "config/install_list.h"
+#include "planner/installer_command.h"
 #include "planner/plan.h"
 #include "planner/render.h"
 
@@ -50,5 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string json = PlanJson(plan);
     Check(nlohmann::json::accept(json));
     Check(!PlanText(plan).empty());
+    for (const PlannedItem& item : plan.items) {
+        const MsiexecCommand msiexec = ReadMsiexecCommand(item.path);
+        Check(msiexec.uiOption.empty() || msiexec.uiOption.size() <= item.path.size());
+        const NsisCommand nsis = ReadNsisCommand(item.path);
+        Check(!nsis.silent || item.path.find("/S") != std::string::npos);
+        WusaQuiet(item.path);
+    }
     return 0;
 }

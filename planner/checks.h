@@ -3,6 +3,8 @@
 //   checks_list.cpp     the tag, the list section, Num, keys beyond Num
 //   checks_item.cpp     each item's Path, Title and Time as written
 //   checks_program.cpp  the program each item starts, and where it is found
+//   checks_installer.cpp  what that program is (a program at all, an installer
+//                       engine) and how the engine behaves in a run
 #pragma once
 
 #include <string>
@@ -36,6 +38,7 @@ void CheckFileText(const CheckContext& context);
 void CheckList(const CheckContext& context);
 void CheckItemValues(const CheckContext& context, const PlannedItem& item);
 void CheckProgram(const CheckContext& context, PlannedItem& item);
+void CheckInstaller(const CheckContext& context, PlannedItem& item);
 
 // Shared wording.
 std::string Quote(const std::string& text);

@@ -142,6 +142,38 @@ void WarnNotFound(const CheckContext& context, PlannedItem& item, const ProgramL
                      " or add the program to the image.");
 }
 
+// The name as the command line writes it, where SplitCommandLine added
+// ".exe" to a name with a folder and no extension; empty otherwise.
+std::string ExtensionlessName(const std::string& path, const std::string& candidate) {
+    std::string line = Trimmed(path);
+    if (!line.empty() && line[0] == '"') line.erase(0, 1);
+    const std::size_t suffix = candidate.size() < 4 ? 0 : candidate.size() - 4;
+    if (line.compare(0, candidate.size(), candidate) == 0 || suffix == 0 ||
+        candidate.compare(suffix, 4, ".exe") != 0 ||
+        candidate.find_first_of("\\/") == std::string::npos)
+        return "";
+    return candidate.substr(0, suffix);
+}
+
+// Looks a candidate up as the program Windows starts. Windows documents that
+// it adds ".exe" only to a name without a folder: C:\tools\run starts the file
+// run itself. Wine adds ".exe" to that name too and starts the name as it is
+// when no run.exe exists. So such a name is looked for as written first, then
+// with ".exe": a file found either way starts (the documented one when both
+// exist). On return, candidate is the name of the file found.
+ProgramLookup LookUpCandidate(const Image& image, const std::string& path,
+                              std::string& candidate) {
+    const std::string written = ExtensionlessName(path, candidate);
+    if (!written.empty()) {
+        const ProgramLookup asWritten = LookUpProgram(image, written);
+        if (asWritten.result == ProgramLookup::Found) {
+            candidate = written;
+            return asWritten;
+        }
+    }
+    return LookUpProgram(image, candidate);
+}
+
 // The remark for a program found where its name alone does not say.
 std::string FoundRemark(const std::string& candidate, const ProgramLookup& lookup) {
     if (!lookup.defaultPath.empty())
@@ -195,16 +227,18 @@ void CheckProgram(const CheckContext& context, PlannedItem& item) {
     const ListKey* written = FindKey(context.listSection, Key(item));
     const bool stripped = QuotesStrippedBreakIt(written, item.path, split);
     int found = -1;
-    ProgramLookup intended{ProgramLookup::NotFound, "", false, "", "", false, ""};
+    ProgramLookup intended{ProgramLookup::NotFound, "", false, "", "", false, "", {}};
     if (context.image) {
         // Windows starts the first of the names that exists.
         for (std::size_t i = 0; i < split.candidates.size() && found < 0; ++i) {
-            const ProgramLookup lookup = LookUpProgram(*context.image, split.candidates[i]);
+            std::string candidate = split.candidates[i];
+            const ProgramLookup lookup = LookUpCandidate(*context.image, item.path, candidate);
             if (int(i) == split.intended) intended = lookup;
             if (lookup.result == ProgramLookup::Found) {
                 found = int(i);
-                item.program = split.candidates[i];
-                item.remark = FoundRemark(split.candidates[i], lookup);
+                item.program = candidate;
+                item.remark = FoundRemark(candidate, lookup);
+                item.imageFile = lookup.hostPath;
             }
         }
     }

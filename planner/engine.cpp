@@ -339,7 +339,7 @@ InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size) {
     return DetectEngine(ByteSource{size, ReadBytes, &context});
 }
 
-bool DetectEngineOfFile(const std::string& path, InstallerEngine* engine) {
+bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine) {
     Stream stream{std::ifstream(path, std::ios::binary | std::ios::ate), false};
     if (!stream.in) return false;
     const std::streamoff size = stream.in.tellg();

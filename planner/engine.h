@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <filesystem>
 
 enum class InstallerEngine { Unknown, Msi, Nsis, InstallShield };
 
@@ -36,6 +36,7 @@ struct ByteSource {
 InstallerEngine DetectEngine(const ByteSource& file);
 InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size);
 
-// The engine of the file at path (ANSI on Windows); false, with *engine left
-// alone, when the file cannot be opened or read.
-bool DetectEngineOfFile(const std::string& path, InstallerEngine* engine);
+// The engine of the file at path (a path object, so that a name beyond the
+// ANSI code page opens on Windows too); false, with *engine left alone, when
+// the file cannot be opened or read.
+bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine);

@@ -152,11 +152,33 @@ bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& a
     return true;
 }
 
-// Whether the parts name a file (not a folder) below the root.
-bool Resolve(const Image& image, const std::vector<std::string>& parts) {
+// Whether the parts name a file (not a folder) below the root; *file is
+// where it lies on this machine.
+bool Resolve(const Image& image, const std::vector<std::string>& parts, fs::path* file = nullptr) {
     fs::path at;
     std::error_code error;
-    return !parts.empty() && Walk(image, parts, at) && fs::is_regular_file(at, error);
+    const bool found = !parts.empty() && Walk(image, parts, at) && fs::is_regular_file(at, error);
+    if (found && file) *file = at;
+    return found;
+}
+
+// The parts as Windows opens them: it removes one period from the end of a
+// folder's name and every period and blank from the end of the last name
+// (documented with the path formats of Windows; "setup." opens "setup"), but
+// takes a name of three periods or more as it is.
+std::vector<std::string> AsOpened(std::vector<std::string> parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string& part = parts[i];
+        if (part.find_first_not_of('.') == std::string::npos) continue;
+        std::size_t end = part.size();
+        if (i + 1 < parts.size()) {
+            if (end >= 2 && part[end - 1] == '.' && part[end - 2] != '.') --end;
+        } else {
+            while (end > 0 && (part[end - 1] == '.' || part[end - 1] == ' ')) --end;
+        }
+        if (end > 0) part.resize(end);
+    }
+    return parts;
 }
 
 bool IsSystem32(const std::vector<std::string>& parts) {
@@ -199,15 +221,18 @@ std::vector<std::string> AsSeen(const Image& image, std::vector<std::string> par
     return parts;
 }
 
-ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& written) {
-    ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, ""};
+ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& asWritten) {
+    ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, "", {}};
     bool redirected;
+    const std::vector<std::string> written = AsOpened(asWritten);
     const std::vector<std::string> seen =
         AsSeen(image, written, redirected, lookup.sysnativeUnseen);
-    if (!lookup.sysnativeUnseen && Resolve(image, seen)) {
+    fs::path file;
+    if (!lookup.sysnativeUnseen && Resolve(image, seen, &file)) {
         lookup.result = ProgramLookup::Found;
         lookup.windowsPath = WindowsPathOf(seen);
         lookup.redirected = redirected;
+        lookup.hostPath = file;
     } else if (redirected && Resolve(image, written)) {
         lookup.onlyIn64BitSystem = WindowsPathOf(written);
     }
@@ -238,7 +263,7 @@ ProgramLookup LookUpBareName(const Image& image, const std::string& name) {
     }
     ProgramLookup lookup{ProgramLookup::NotChecked, "", false, "", "", false,
                          "installseq's own folder, the current folder and PATH beyond "
-                         "Windows's default folders"};
+                         "Windows's default folders", {}};
     lookup.onlyIn64BitSystem = nativeHolder;
     return lookup;
 }
@@ -256,7 +281,7 @@ Image OpenImage(const std::string& root, int bits, unsigned codePage) {
 }
 
 ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName) {
-    ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, ""};
+    ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, "", {}};
     if (!CouldNameAFile(windowsName)) return lookup;
     const bool drive = windowsName.size() >= 2 && windowsName[1] == ':';
     const bool driveC = drive && (windowsName[0] == 'c' || windowsName[0] == 'C') &&
@@ -275,4 +300,13 @@ ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName) 
     lookup.notLookedAt =
         drive ? "other drives than C:" : share ? "network shares" : "the current folder";
     return lookup;
+}
+
+ProgramLookup LookUpFile(const Image& image, const std::string& windowsName) {
+    if (!windowsName.empty() && windowsName.find_first_of("\\/:") == std::string::npos) {
+        ProgramLookup lookup{ProgramLookup::NotChecked, "", false, "", "", false,
+                             "the current folder", {}};
+        return lookup;
+    }
+    return LookUpProgram(image, windowsName);
 }

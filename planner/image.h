@@ -5,6 +5,7 @@
 // on 64-bit Windows sees the file system through WOW64's redirection.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/profile/code_pages.h"
@@ -32,8 +33,14 @@ struct ProgramLookup {
     std::string onlyIn64BitSystem;
     bool sysnativeUnseen;      // NotFound: a Sysnative path that this build cannot see
     std::string notLookedAt;   // NotChecked: the places that could not be looked at
+    std::filesystem::path hostPath;  // Found: the file on this machine, to open it
 };
 
 // Looks up a program name as CreateProcessA would find it: a path on drive C
 // where it says, a bare name along the search order.
 ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName);
+
+// Looks up a file that a program is given (a package for msiexec): a path on
+// drive C where it says; a name without a folder lies in the current folder,
+// which cannot be looked at (NotChecked).
+ProgramLookup LookUpFile(const Image& image, const std::string& windowsName);

@@ -25,11 +25,13 @@ namespace {
 
 // What the run adds beyond the installers' own work, in half seconds: each
 // pause, half a second for each item that starts (the first search), and a
-// minute of searching for each title that never matches.
+// minute of searching for each title that never matches and each installer
+// that never shows a window of class InstallShield_Win (once for an item
+// that is both).
 long long HalfSecondsOf(const PlannedItem& item, const std::string& writtenTitle) {
     long long half = item.time > 0 ? 2LL * item.time : 0;
-    const bool neverMatches =
-        HasUpper(item.title) || InlineCommentAt(writtenTitle) != std::string::npos;
+    const bool neverMatches = item.searchedInVain || HasUpper(item.title) ||
+                              InlineCommentAt(writtenTitle) != std::string::npos;
     if (item.starts != Starts::No) half += neverMatches ? 1 + 120 : 1;
     return half;
 }
@@ -56,15 +58,19 @@ Plan MakePlan(const PlanInput& input) {
     CheckFileText(context);
     CheckList(context);
     long long halfSeconds = 0;
+    double inVainSeconds = 0;
     for (int n = 1; n <= ItemCount(input.list); ++n) {
         const InstallItem& read = input.list.Items[n - 1];
-        PlannedItem item{n, read.Path, read.Title, read.Time, "", "", Starts::No};
+        PlannedItem item{n, read.Path, read.Title, read.Time, "", "", Starts::No, {}};
         CheckProgram(context, item);
+        CheckInstaller(context, item);
         CheckItemValues(context, item);
         const ListKey* title = FindKey(listSection, "Title" + std::to_string(n));
         halfSeconds += HalfSecondsOf(item, title ? ReadValue(title->value) : "");
+        if (item.searchedInVain && item.starts != Starts::No) inVainSeconds += 60;
         plan.items.push_back(item);
     }
     plan.estimatedSeconds = halfSeconds / 2.0;
+    plan.searchedInVainSeconds = inVainSeconds;
     return plan;
 }

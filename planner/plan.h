@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/install_list.h"
+#include "planner/engine.h"
 
 struct PlanWarning {
     int item;  // 0: about the whole file
@@ -19,6 +21,13 @@ struct PlanWarning {
 // Whether an item's command line starts a program.
 enum class Starts { Yes, No, NotChecked };
 
+// Where an item's installer engine was told from.
+enum class EngineSource {
+    None,     // not told: no --root, or the program is not in the image
+    Command,  // the command line: msiexec runs Windows Installer
+    File,     // the program's file in the image
+};
+
 struct PlannedItem {
     int number;
     std::string path;   // the command line installseq gets
@@ -27,6 +36,13 @@ struct PlannedItem {
     std::string program;  // the program Windows starts for it; empty: none named
     std::string remark;   // shown after the program: why it does not start, what was not checked
     Starts starts;
+    std::filesystem::path imageFile;  // with --root: the program's file here; empty: not found
+    InstallerEngine engine = InstallerEngine::Unknown;
+    EngineSource engineSource = EngineSource::None;
+    // Its installer never shows a window of class InstallShield_Win: after it
+    // ends, installseq searches a minute in vain.
+    bool searchedInVain = false;
+    bool waitsForAClick = false;  // its installer waits for someone to answer it
 };
 
 struct Plan {
@@ -38,6 +54,7 @@ struct Plan {
     std::vector<PlannedItem> items;
     std::vector<PlanWarning> warnings;
     double estimatedSeconds;
+    double searchedInVainSeconds;  // the part of the estimate after installers with no such window
 };
 
 struct PlanInput {

@@ -17,6 +17,13 @@ Json StartsOf(const PlannedItem& item) {
     return item.starts == Starts::NotChecked ? Json(nullptr) : Json(item.starts == Starts::Yes);
 }
 
+// The installer engine: null where it was not told (no --root, or the
+// program is not in the image).
+Json EngineOf(const PlannedItem& item) {
+    return item.engineSource == EngineSource::None ? Json(nullptr)
+                                                   : Json(EngineName(item.engine));
+}
+
 }  // namespace
 
 std::string PlanJson(const Plan& plan) {
@@ -35,6 +42,7 @@ std::string PlanJson(const Plan& plan) {
         entry["time"] = item.time;
         entry["program"] = ProgramOf(item);
         entry["starts"] = StartsOf(item);
+        entry["engine"] = EngineOf(item);
         out["items"].push_back(entry);
     }
     out["warnings"] = Json::array();

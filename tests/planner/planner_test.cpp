@@ -106,6 +106,36 @@ std::string List(const std::string& lines, int num = 1) {
            "\nPath1=C:\\setup\\a.exe /s\nTitle1=acme\nTime1=2\n" + lines;
 }
 
+// The good first item, then one item for each command line given (titles
+// in lower case, no pause).
+std::string ListOf(const std::vector<std::string>& paths) {
+    std::string lines;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string n = std::to_string(i + 2);
+        lines += "Path" + n + "=" + paths[i] + "\nTitle" + n + "=t" + n + "\nTime" + n + "=0\n";
+    }
+    return List(lines, int(paths.size()) + 1);
+}
+
+// "n:code" for each of the items from..to.
+std::vector<std::string> Each(int from, int to, const char* code) {
+    std::vector<std::string> codes;
+    for (int n = from; n <= to; ++n) codes.push_back(std::to_string(n) + ":" + code);
+    return codes;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> codes) {
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+std::vector<std::string> Both(const std::vector<std::string>& a,
+                              const std::vector<std::string>& b) {
+    std::vector<std::string> codes = a;
+    codes.insert(codes.end(), b.begin(), b.end());
+    return Sorted(codes);
+}
+
 std::string Items(int from, int to) {
     std::string lines;
     for (int n = from; n <= to; ++n) {
@@ -134,6 +164,7 @@ struct WarningCase {
     std::vector<std::string> args;
     std::vector<std::string> codes;  // sorted "item:code"
     const char* gets = nullptr;      // the command line installseq gets for the last item
+    double estimate = -1;            // the estimated seconds, where the case is about them
 };
 
 void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
@@ -155,6 +186,9 @@ TEST_P(WarningTest, FindsExactlyTheseWarnings) {
     if (c.gets) {
         ASSERT_FALSE(plan["items"].empty());
         EXPECT_EQ(Text(plan["items"].back()["path"]), c.gets);
+    }
+    if (c.estimate >= 0) {
+        EXPECT_EQ(plan["estimated_seconds"], c.estimate);
     }
 }
 
@@ -179,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:path-unquoted-spaces"}},
         // The program is cmd; the blank separates its arguments.
         WarningCase{"BlankBeforeArguments", List("Path2=cmd /c C:\\x\\y.cmd\nTitle2=b\n", 2), {},
-                    {}},
+                    {"2:no-installer-window"}},
         WarningCase{"NumOverCapacity",
                     std::string(Tags) + "[ENUPath]\nNum=21\n" + Items(1, 21), {},
                     {"0:num-over-capacity"}},
@@ -277,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:env-var-in-arguments"}},
         // The command shell expands them itself.
         WarningCase{"EnvironmentVariableForTheShell",
-                    List("Path2=cmd /c copy %TEMP%\\a C:\\b\nTitle2=b\n", 2), {}, {}},
+                    List("Path2=cmd /c copy %TEMP%\\a C:\\b\nTitle2=b\n", 2), {},
+                    {"2:no-installer-window"}},
         WarningCase{"DotInFolderBeforeTheBlank",
                     List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n", 2), {},
                     {"2:path-unquoted-spaces"}},
@@ -298,7 +333,71 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone CR ends the value; the long rest is a line of its own.
         WarningCase{"LoneCrBeforeALongTail",
                     List("Path2=a.exe\r" + std::string(300, 'x') + "\nTitle2=b\n", 2), {}, {},
-                    "a.exe"}),
+                    "a.exe"},
+
+        // Packages, scripts and documents are no programs: nothing starts, and
+        // each costs only its pause (the first item's 2.5 s here).
+        WarningCase{"PackagesAreNoPrograms",
+                    ListOf({"C:\\setup\\b.msi /qn", "C:\\setup\\fix.MSP", "C:\\setup\\kb.msu",
+                            "C:\\setup\\pkg.msi.", "\"C:\\My Files\\b.msi\" /qn"}),
+                    {}, Each(2, 6, "not-a-program"), nullptr, 2.5},
+        WarningCase{"ScriptsAreNoPrograms",
+                    ListOf({"C:\\setup\\s.ps1 -Force", "C:\\setup\\s.vbs", "C:\\setup\\s.js",
+                            "C:\\setup\\s.wsf"}),
+                    {}, Each(2, 5, "not-a-program"), nullptr, 2.5},
+        WarningCase{"DocumentsAndArchivesAreNoPrograms",
+                    ListOf({"C:\\setup\\hide.reg", "C:\\setup\\readme.txt", "C:\\setup\\a.zip",
+                            "C:\\setup\\a.cab", "C:\\setup\\Setup.lnk"}),
+                    {}, Each(2, 6, "not-a-program"), nullptr, 2.5},
+        // A batch file runs through cmd, whose window is no installer's; a
+        // program without an extension, or with an unusual one, is started.
+        WarningCase{"BatchFilesRunThroughCmd",
+                    ListOf({"C:\\setup\\b.bat", "C:\\setup\\b.CMD /quiet"}), {},
+                    Each(2, 3, "no-installer-window"), nullptr, 2.5 + 2 * 60.5},
+        WarningCase{"OtherNamesStart", ListOf({"C:\\setup\\tool", "C:\\setup\\tool.dat"}), {},
+                    {}, nullptr, 3.5},
+
+        // msiexec: every quiet display option, in its spellings; each item
+        // costs the minute after msiexec, counted once with a title that never
+        // matches either.
+        WarningCase{"MsiexecQuietSpellings",
+                    ListOf({"msiexec /i C:\\s\\b.msi /qn", "msiexec /I C:\\s\\b.msi /QN",
+                            "MSIEXEC.EXE -i C:\\s\\b.msi -qn", "msiexec /i C:\\s\\b.msi /q",
+                            "msiexec /i C:\\s\\b.msi /qb", "msiexec /i C:\\s\\b.msi /qb-",
+                            "msiexec /i C:\\s\\b.msi /qb!", "msiexec /i C:\\s\\b.msi /qb!-",
+                            "msiexec /i C:\\s\\b.msi /qr", "msiexec /package C:\\s\\b.msi /quiet",
+                            "msiexec /x C:\\s\\b.msi /passive", "msiexec /i C:\\s\\b.msi /QUIET",
+                            "msiexec /qn /i C:\\s\\b.msi", "msiexec /i\"C:\\s\\b.msi\" /qn",
+                            "C:\\Windows\\System32\\msiexec.exe /update C:\\s\\b.msp /qn"}),
+                    {}, Sorted(Each(2, 16, "no-installer-window")), nullptr, 2.5 + 15 * 60.5},
+        WarningCase{"MsiexecMinuteCountedOnce",
+                    List("Path2=msiexec /i C:\\s\\b.msi /qn\nTitle2=Acme\nTime2=0\n", 2), {},
+                    {"2:no-installer-window", "2:title-uppercase"}, nullptr, 2.5 + 60.5},
+        WarningCase{"MsiexecNotQuiet",
+                    ListOf({"msiexec /i C:\\s\\b.msi", "msiexec /i C:\\s\\b.msi /qf",
+                            "msiexec /i C:\\s\\b.msi /qn+", "msiexec /i C:\\s\\b.msi /qb+!",
+                            "msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101}",
+                            "msiexec /i C:\\s\\b.msi /qn /qf", "msiexec /i C:\\s\\b.msi QN=1"}),
+                    {},
+                    Both(Each(2, 8, "installer-not-silent"), Each(2, 8, "no-installer-window"))},
+        // Without an action msiexec shows its usage, which waits for a click.
+        WarningCase{"MsiexecWithoutAction",
+                    ListOf({"msiexec C:\\s\\b.msi /qn", "msiexec /qn", "msiexec /? /qn",
+                            "msiexec /qn /i"}),
+                    {},
+                    Both(Each(2, 5, "installer-not-silent"), Each(2, 5, "no-installer-window"))},
+        WarningCase{"Wusa",
+                    ListOf({"wusa C:\\s\\kb.msu", "wusa C:\\s\\kb.msu /QUIET /norestart"}), {},
+                    Sorted({"2:installer-not-silent", "2:no-installer-window",
+                            "3:no-installer-window"})},
+        // Script hosts and programs of Windows show no installer window; a
+        // program of the same name elsewhere is someone else's.
+        WarningCase{"ProgramsOfWindows",
+                    ListOf({"cscript //nologo C:\\s\\a.vbs", "powershell -File C:\\s\\a.ps1",
+                            "regedit /s C:\\s\\a.reg",
+                            "C:\\Windows\\SysWOW64\\reg.exe add HKLM\\Software\\Acme /f",
+                            "C:\\setup\\regedit.exe /s C:\\s\\a.reg"}),
+                    {}, Each(2, 5, "no-installer-window"), nullptr, 2.5 + 4 * 60.5 + 0.5}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
@@ -336,6 +435,12 @@ TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     EXPECT_EQ(fields, (std::vector<std::string>{"language_key", "language_key_origin",
                                                 "language_tag", "section", "num", "items",
                                                 "warnings", "estimated_seconds"}));
+    fields.clear();
+    const nlohmann::ordered_json& first = ordered["items"][0];
+    for (auto field = first.begin(); field != first.end(); ++field) fields.push_back(field.key());
+    EXPECT_EQ(fields, (std::vector<std::string>{"number", "path", "title", "time", "program",
+                                                "starts", "engine"}));
+    EXPECT_TRUE(first["engine"].is_null());  // no --root
 }
 
 TEST_F(PlannerTest, TheProgramIsTheOneWindowsStarts) {
@@ -529,7 +634,9 @@ protected:
 TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
     Write("image/Program Files/Acme/SETUP.exe", "");
     Write("image/WINDOWS/system32/regedit.EXE", "");
-    Write("image/Tools/run", "");  // no extension: Windows looks for run.exe
+    // No extension, with a folder: Windows documents that it adds no ".exe"
+    // and starts the file as it is (as Wine does when there is no run.exe).
+    Write("image/Tools/run", "");
     Write("image/Tools/Sub/x.exe/keep", "");  // a folder named like a program
     const Json plan = PlanWithRoot("Path1=\"c:\\program files\\acme\\setup.exe\" /s\nTitle1=a\n"
                                    "Path2=regedit /s c:\\x.reg\nTitle2=b\n"
@@ -538,12 +645,29 @@ TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
                                    "Path5=D:\\setup.exe\nTitle5=e\n"
                                    "Path6=C:\\Tools\\..\\Program Files\\.\\acme\\setup.exe\nTitle6=f\n",
                                    6);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found", "4:program-not-found",
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"2:no-installer-window",
+                                                     "4:program-not-found",
                                                      "6:path-unquoted-spaces"}));
-    const Json expected = {true, true, false, false, nullptr, true};
+    const Json expected = {true, true, true, false, nullptr, true};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
-    // Items 3 and 4 start nothing; item 5 is on another drive and is not checked.
-    EXPECT_EQ(plan["estimated_seconds"], 2.0);
+    EXPECT_EQ(Text(plan["items"][2]["program"]), "C:\\tools\\run");
+    // Item 4 starts nothing; item 5 is on another drive and is not checked;
+    // the registry editor of item 2 shows no installer window (a minute).
+    EXPECT_EQ(plan["estimated_seconds"], 62.5);
+}
+
+// Windows removes the periods at the end of a name when it opens it, and adds
+// no ".exe" to a name that ends in one (documented, and so under Wine).
+TEST_F(ImageTest, NamesEndingInAPeriod) {
+    Write("image/Tools/run", "");
+    Write("image/Tools/setup.exe", "");
+    const Json plan = PlanWithRoot("Path1=C:\\Tools\\run.\nTitle1=a\n"
+                                   "Path2=C:\\Tools\\setup.\nTitle2=b\n"
+                                   "Path3=C:\\Tools.\\setup.exe..\nTitle3=c\n",
+                                   3);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{"2:program-not-found"});
+    const Json expected = {true, false, true};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
 }
 
 TEST_F(ImageTest, ShowsWhichProgramAnUnquotedPathStarts) {
@@ -577,7 +701,10 @@ TEST_F(ImageTest, BareNamesAlongTheSearchOrder) {
                                    "Path5=notepad\nTitle5=e\n"
                                    "Path6=helper.exe /x\nTitle6=f\n",
                                    6);
-    EXPECT_EQ(Codes(plan), std::vector<std::string>{});
+    // Programs of Windows, none of which shows an installer window.
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:no-installer-window",
+                                                     "2:no-installer-window",
+                                                     "3:no-installer-window"}));
     const Json expected = {true, true, true, true, true, nullptr};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     const RunResult r = Run({"--ini", dir_ + "/path.ini", "--root", Root()});
@@ -604,17 +731,21 @@ TEST_F(ImageTest, Wow64Redirection) {
                               "Path4=C:\\Windows\\System32\\drivers\\etc\\tool.exe\nTitle4=d\n"
                               "Path5=C:\\Windows\\System32\\cmd.exe /c exit\nTitle5=e\n";
     Json plan = PlanWithRoot(lines, 5);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:wow64-redirected", "2:wow64-redirected"}));
+    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"1:wow64-redirected", "2:wow64-redirected",
+                                                     "3:no-installer-window",
+                                                     "5:no-installer-window"}));
     Json expected = {false, false, true, true, true};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     plan = PlanWithRoot(lines, 5, {"--bits", "64"});
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+    const std::vector<std::string> codes64 = {"1:no-installer-window", "2:no-installer-window",
+                                              "3:program-not-found", "5:no-installer-window"};
+    EXPECT_EQ(Codes(plan), codes64);
     expected = {true, true, false, true, true};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     // A 32-bit Windows has no SysWOW64 and redirects nothing.
     std::system(("rm -rf " + ShellQuote(Root() + "/Windows/SysWOW64")).c_str());
     plan = PlanWithRoot(lines, 5);
-    EXPECT_EQ(Codes(plan), (std::vector<std::string>{"3:program-not-found"}));
+    EXPECT_EQ(Codes(plan), codes64);
 }
 
 // The list's bytes are characters of the image's code page, matched against
@@ -631,6 +762,121 @@ TEST_F(ImageTest, NonAsciiNamesInTheCodePage) {
     const std::string lodz = "Path1=C:\\\xA3\xF3" "d\x9F\\setup.exe\nTitle1=a\n";
     EXPECT_EQ(Codes(PlanWithRoot(lodz, 1, {"--codepage", "1250"})), std::vector<std::string>{});
     EXPECT_EQ(Codes(PlanWithRoot(lodz, 1)), std::vector<std::string>{"1:program-not-found"});
+}
+
+// The installers of real engines, built by wixl, makensis and the mingw-w64
+// toolchain, in an image: the engine each item's program has, the package
+// msiexec is to install, the switch an NSIS installer needs.
+class EngineImageTest : public ImageTest {
+protected:
+    void SetUp() override {
+        ImageTest::SetUp();
+        Write("image/Windows/System32/msiexec.exe", "");
+        Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "sysprep/acme-alpha.msi");
+        Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "Path With Blanks/Acme.msi");
+        Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "sysprep/package.exe");
+        Copy(std::string(TEST_PACKAGES) + "/acme-gamma-setup.exe", "sysprep/gamma-setup.exe");
+        Copy(std::string(ENGINE_SAMPLES) + "/installshield-product.exe", "sysprep/setup.exe");
+        Copy(std::string(ENGINE_SAMPLES) + "/plain.exe", "sysprep/plain.exe");
+    }
+    void Copy(const std::string& from, const std::string& belowRoot) const {
+        const std::string to = Root() + "/" + belowRoot;
+        ASSERT_EQ(std::system(("mkdir -p " + ShellQuote(to.substr(0, to.rfind('/'))) + " && cp " +
+                               ShellQuote(from) + " " + ShellQuote(to))
+                                  .c_str()),
+                  0)
+            << from;
+    }
+};
+
+struct EngineCase {
+    const char* path;
+    const char* engine;  // as the JSON names it; nullptr: null
+    std::vector<std::string> codes;  // sorted, without the item number
+    bool starts;
+};
+
+TEST_F(EngineImageTest, EachItemsEngineAndWhatItWaitsFor) {
+    const EngineCase cases[] = {
+        {"msiexec /i C:\\sysprep\\acme-alpha.msi /qn", "msi", {"no-installer-window"}, true},
+        {"msiexec /i\"c:\\path with blanks\\ACME.MSI\" /qn", "msi", {"no-installer-window"},
+         true},
+        {"msiexec /i C:\\sysprep\\missing.msi /qn", "msi",
+         {"no-installer-window", "package-not-found"}, true},
+        {"msiexec /p C:\\sysprep\\acme-alpha.msi;C:\\sysprep\\fix.msp /qn", "msi",
+         {"no-installer-window", "package-not-found"}, true},
+        // A package in the current folder, or given by its product code, is
+        // not looked for.
+        {"msiexec /i acme-alpha.msi /qn", "msi", {"no-installer-window"}, true},
+        {"msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101} /qn", "msi", {"no-installer-window"},
+         true},
+        {"C:\\sysprep\\gamma-setup.exe /S", "nsis", {"no-installer-window"}, true},
+        {"C:\\sysprep\\gamma-setup.exe /NCRC /S /D=C:\\Acme Gamma", "nsis",
+         {"no-installer-window"}, true},
+        {"C:\\sysprep\\gamma-setup.exe", "nsis", {"installer-not-silent", "no-installer-window"},
+         true},
+        {"C:\\sysprep\\gamma-setup.exe /s", "nsis", {"installer-not-silent", "no-installer-window"},
+         true},
+        {"C:\\sysprep\\gamma-setup.exe /D=C:\\Acme /S", "nsis",
+         {"installer-not-silent", "no-installer-window"}, true},
+        {"C:\\sysprep\\setup.exe /s", "installshield", {}, true},
+        {"C:\\sysprep\\plain.exe", "unknown", {}, true},
+        // A package named as the program: its engine, and nothing starts.
+        {"C:\\sysprep\\acme-alpha.msi", "msi", {"not-a-program"}, false},
+        {"C:\\sysprep\\package.exe /qn", "msi", {"not-a-program"}, false},
+        {"C:\\sysprep\\nothing.exe", nullptr, {"program-not-found"}, false},
+    };
+    std::string lines;
+    const int count = int(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i + 1);
+        lines += "Path" + n + "=" + cases[i].path + "\nTitle" + n + "=t\nTime" + n + "=0\n";
+    }
+    const Json plan = PlanWithRoot(lines, count);
+    ASSERT_EQ(plan["items"].size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const EngineCase& c = cases[i];
+        const Json& item = plan["items"][i];
+        EXPECT_EQ(item["engine"], c.engine ? Json(c.engine) : Json(nullptr)) << c.path;
+        EXPECT_EQ(item["starts"], c.starts) << c.path;
+        std::vector<std::string> codes;
+        for (const Json& w : plan["warnings"])
+            if (w["item"] == i + 1) codes.push_back(Text(w["code"]));
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, c.codes) << c.path;
+    }
+    // Without --root only msiexec's engine is known, from the command.
+    const Json plain = Plan(std::string(Tags) + "[ENUPath]\nNum=" + std::to_string(count) + "\n" +
+                            lines);
+    for (int i = 0; i < count; ++i) {
+        const bool msiexec = std::string(cases[i].path).rfind("msiexec", 0) == 0;
+        EXPECT_EQ(plain["items"][i]["engine"], msiexec ? Json("msi") : Json(nullptr))
+            << cases[i].path;
+    }
+}
+
+// The text names each engine and where it was told from, and how much of the
+// estimate the minutes after installers with no InstallShield window make.
+TEST_F(EngineImageTest, TheTextShowsEnginesAndTheirMinutes) {
+    const std::string ini = Write(
+        "path.ini", std::string(Tags) + "[ENUPath]\nNum=4\n"
+                    "Path1=msiexec /i C:\\sysprep\\acme-alpha.msi /qn\nTitle1=a\nTime1=3\n"
+                    "Path2=C:\\sysprep\\gamma-setup.exe\nTitle2=b\nTime2=0\n"
+                    "Path3=C:\\sysprep\\setup.exe\nTitle3=c\nTime3=0\n"
+                    "Path4=C:\\sysprep\\plain.exe\nTitle4=d\nTime4=0\n");
+    const RunResult r = Run({"--ini", ini, "--root", Root()});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* part :
+         {"program       msiexec.exe (found as C:\\Windows\\System32\\msiexec.exe along the "
+          "search order)\n  engine        msi (from the command: msiexec)\n",
+          "program       C:\\sysprep\\gamma-setup.exe\n  engine        nsis (from the program's "
+          "file)\n",
+          "engine        installshield (from the program's file)\n",
+          "engine        unknown (from the program's file)\n",
+          "estimated time beyond the installers' own work: 125.0 s\n",
+          "  120.0 s of it: the search after items 1 and 2, whose installers show no such window\n",
+          "  not counted: item 2 waits for a click, and the run with it\n"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
 
 // Quotes stripped from a value name what Windows then does instead.

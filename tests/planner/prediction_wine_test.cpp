@@ -22,20 +22,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// 32 or 64: the bits of a Windows executable, from its PE header.
-int ExecutableBits(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char header[0x40];
-    file.read(header, sizeof header);
-    const std::uint32_t peAt = std::uint32_t(std::uint8_t(header[0x3C])) |
-                               std::uint32_t(std::uint8_t(header[0x3D])) << 8 |
-                               std::uint32_t(std::uint8_t(header[0x3E])) << 16;
-    file.seekg(peAt + 4);
-    unsigned char machine[2] = {};
-    file.read(reinterpret_cast<char*>(machine), 2);
-    return machine[0] == 0x64 && machine[1] == 0x86 ? 64 : 32;
-}
-
 // A fake installer under another name, whose window titled `label` comes at once.
 std::string Launch(const std::string& program, const std::string& label) {
     return program + " " + ItemLog + " " + label + " " + label + " 0 1500";

@@ -4,20 +4,26 @@
 // launcher. None of the real installers shows a window of class
 // "InstallShield_Win", so each costs the whole minute of searching after it
 // ends. A watcher of the tests' own logs when each installer process starts
-// and ends, on the clock the helpers log with.
+// and ends, on the clock the helpers log with. installplan.exe plans the same
+// list in the same image first, and its plan is held against the run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "wine_prefix.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 using View = WinePrefix::RegistryView;
 
@@ -125,11 +131,33 @@ void ExpectNotInstalled(const WinePrefix& prefix, const Package& package) {
         << package.name;
 }
 
+// installplan.exe's plan of the prefix's list, with the prefix's C:\ as the
+// image, for the build of installseq under test.
+Json PlanInThePrefix(const WinePrefix& prefix) {
+    std::string output;
+    const int exitCode = prefix.Wine(
+        {Env("INSTALLPLAN_EXE"), "--json", "--root", "C:\\", "--bits",
+         std::to_string(ExecutableBits(E2EBuild::Get().installseq))},
+        120, &output);
+    EXPECT_EQ(exitCode, 1) << output;  // with warnings
+    const Json plan = Json::parse(output, nullptr, false);
+    EXPECT_FALSE(plan.is_discarded()) << output;
+    return plan.is_discarded() ? Json::object() : plan;
+}
+
+// The warning codes installplan gives one item.
+std::set<std::string> CodesOf(const Json& plan, int item) {
+    std::set<std::string> codes;
+    for (const Json& warning : plan.value("warnings", Json::array()))
+        if (warning["item"] == item) codes.insert(warning["code"].get<std::string>());
+    return codes;
+}
+
 // Two Windows Installer packages (a 32-bit and a 64-bit one), an NSIS
 // installer, and an item naming a package itself, between two fake launchers
 // whose installer windows are followed. Each real installer is followed by a
 // minute of searching; the item naming the .msi starts nothing and costs
-// nothing. About 3 minutes and 10 s.
+// nothing; installplan.exe foretells both. About 3 minutes and 15 s.
 TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach) {
     WinePrefix prefix;
     prefix.PrepareSysprep(
@@ -146,6 +174,7 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
         CopyPackage(prefix, name);
     }
     prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
+    const Json plan = PlanInThePrefix(prefix);
 
     // The watcher first, and the run once it looks.
     WinePrefix::Background watcher =
@@ -203,6 +232,42 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
     ExpectInstalled(prefix, Beta, payload);
     ExpectNotInstalled(prefix, Delta);
     EXPECT_EQ(prefix.QueryValue("HKCU\\Software\\InstallseqTest", "RunOnce"), "imported");
+
+    // installplan agrees with the run, item by item: what started, and which
+    // items were followed by the minute of searching (the next launch, or for
+    // the last item installseq's end, a minute or more after the item ended).
+    struct Observed {
+        const char* what;
+        bool started;
+        Span span;
+        const char* engine;  // what installplan tells from the command or the file
+    };
+    const Span none{-1, -1};
+    const Span sequencer = ProcessesOf(log, "installseq.exe").at(0);
+    const Observed items[] = {
+        {"first launcher", true, first, "unknown"}, {"Acme Alpha", true, msiexec[0], "msi"},
+        {"Acme Gamma", true, nsis[0], "nsis"},      {"acme-delta.msi named", false, none, "msi"},
+        {"Acme Beta", true, msiexec[1], "msi"},     {"last launcher", true, last, "unknown"},
+    };
+    ASSERT_EQ(plan.value("items", Json::array()).size(), 6u) << plan.dump();
+    for (int i = 0; i < 6; ++i) {
+        const Observed& item = items[i];
+        const Json& planned = plan["items"][i];
+        SCOPED_TRACE(std::string("item ") + std::to_string(i + 1) + ", " + item.what);
+        EXPECT_EQ(planned["starts"], item.started);
+        EXPECT_EQ(planned["engine"], item.engine);
+        const std::set<std::string> codes = CodesOf(plan, i + 1);
+        bool searched = false;
+        if (item.started) {
+            int next = i + 1;
+            while (next < 6 && !items[next].started) ++next;
+            const long long nextStart = next < 6 ? items[next].span.start : sequencer.end;
+            searched = SecondsBetween(item.span.end, nextStart) >= 60.0;
+        }
+        EXPECT_EQ(codes.count("no-installer-window") == 1, searched);
+        EXPECT_EQ(codes.count("not-a-program") == 1, !item.started);
+        EXPECT_EQ(codes.size(), size_t(searched || !item.started ? 1 : 0));
+    }
 }
 
 }  // namespace

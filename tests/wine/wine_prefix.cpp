@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -252,4 +253,18 @@ std::vector<std::string> StartedLabels(const std::vector<LogEvent>& log) {
         if (entry.event == "start" || entry.event == "launcher-start") labels.push_back(entry.label);
     }
     return labels;
+}
+
+// 32 or 64: the bits of a Windows executable, from its PE header.
+int ExecutableBits(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char header[0x40];
+    file.read(header, sizeof header);
+    const std::uint32_t peAt = std::uint32_t(std::uint8_t(header[0x3C])) |
+                               std::uint32_t(std::uint8_t(header[0x3D])) << 8 |
+                               std::uint32_t(std::uint8_t(header[0x3E])) << 16;
+    file.seekg(peAt + 4);
+    unsigned char machine[2] = {};
+    file.read(reinterpret_cast<char*>(machine), 2);
+    return machine[0] == 0x64 && machine[1] == 0x86 ? 64 : 32;
 }

@@ -101,3 +101,6 @@ const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,
                      const std::string& label);
 // Labels of the "start" events in order.
 std::vector<std::string> StartedLabels(const std::vector<LogEvent>& log);
+
+// 32 or 64: the bits of a Windows executable, from its PE header.
+int ExecutableBits(const std::string& path);
