@@ -14,29 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/json_text.h"
+#include "tests/common/host_command.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using RunResult = CommandResult;
 
-std::string ShellQuote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Slurp(const std::string& path) { return SlurpFile(path); }
 
 // The bytes a JSON string of installplan stands for.
 std::string Text(const Json& value) {
@@ -63,13 +49,7 @@ protected:
 
     // Runs installplan; `input`, when given, goes to its standard input.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
-        std::string command = ShellQuote(INSTALLPLAN);
-        for (const std::string& arg : args) command += " " + ShellQuote(arg);
-        command += " <" + ShellQuote(Write("stdin", input)) + " >" + ShellQuote(dir_ + "/out") +
-                   " 2>" + ShellQuote(dir_ + "/err");
-        const int status = std::system(command.c_str());
-        return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ + "/out"),
-                         Slurp(dir_ + "/err")};
+        return RunCommand(INSTALLPLAN, args, dir_, Write("stdin", input));
     }
 
     // Runs --json on an install list; the parsed plan.

@@ -10,16 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string ShellQuote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-}  // namespace
-
 const PlannerBuild& PlannerBuild::Get() {
     static const PlannerBuild build{Env("INSTALLPLAN_HOST"), Env("INSTALLPLAN_EXE"),
                                     Env("INSTALLPLAN_CORPUS")};
@@ -38,11 +28,4 @@ RunOutput RunHostPlanner(const std::vector<std::string>& args) {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-std::string SlurpFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }

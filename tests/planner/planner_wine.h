@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/host_command.h"
+
 struct PlannerBuild {
     std::string hostPlanner;     // build/host/installplan
     std::string windowsPlanner;  // the installplan.exe under test
@@ -20,4 +22,3 @@ struct RunOutput {
 // Runs the host installplan with args; its standard output.
 RunOutput RunHostPlanner(const std::vector<std::string>& args);
 
-std::string SlurpFile(const std::string& path);

@@ -1,35 +1,21 @@
 // build/host/installtrace --report as a user runs it: the files it writes and
 // where, what it prints, its exit codes and its one-line errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/host_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using RunResult = CommandResult;
 
-std::string ShellQuote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Slurp(const fs::path& path) { return SlurpFile(path.string()); }
 
 class ReportCommand : public ::testing::Test {
 protected:
@@ -43,12 +29,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     RunResult Run(const std::vector<std::string>& args) const {
-        std::string command = ShellQuote(INSTALLTRACE);
-        for (const std::string& arg : args) command += " " + ShellQuote(arg);
-        command += " >" + ShellQuote((dir_ / "out").string()) + " 2>" + ShellQuote((dir_ / "err").string());
-        const int status = std::system(command.c_str());
-        return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ / "out"),
-                         Slurp(dir_ / "err")};
+        return RunCommand(INSTALLTRACE, args, dir_.string());
     }
 
     std::string Trace() const { return (dir_ / "run" / "trace.jsonl").string(); }
