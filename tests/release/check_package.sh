@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The release zip holds exactly what it should: both builds' three
 # executables as staged (signed when signing was on), the sample sysprep
-# folder as it is in the tree, README.md, LICENSE, and SHA256SUMS naming every
-# other file with its right hash.
-#   check_package.sh ZIP STAGE SOURCE_DIR
+# folder as it is in the tree with the sample's Windows Installer package as
+# built, README.md, LICENSE, and SHA256SUMS naming every other file with its
+# right hash.
+#   check_package.sh ZIP STAGE SOURCE_DIR SAMPLE_MSI
 set -euo pipefail
-zip=$(realpath "$1") stage=$(realpath "$2") source_dir=$(realpath "$3")
+zip=$(realpath "$1") stage=$(realpath "$2") source_dir=$(realpath "$3") sample_msi=$(realpath "$4")
 [ -f "$zip" ] || { echo "FAIL: no package $zip (cpack makes it: cmake --workflow --preset release)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,6 +18,7 @@ fail() { echo "FAIL: $*"; status=1; }
     for exe in installseq installplan installtrace; do echo "$arch/$exe.exe"; done
   done
   (cd "$source_dir/examples" && find sysprep -type f)
+  echo sysprep/acme-notes.msi
   printf '%s\n' README.md LICENSE SHA256SUMS
 } | LC_ALL=C sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$work/packed"
@@ -44,5 +46,6 @@ done
 while read -r file; do
   cmp -s "$file" "$source_dir/examples/$file" || fail "$file differs from the tree's"
 done < <(cd "$source_dir/examples" && find sysprep -type f)
+cmp -s sysprep/acme-notes.msi "$sample_msi" || fail "sysprep/acme-notes.msi is not the one built"
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes, $(wc -l <"$work/packed") files"
 exit $status
