@@ -347,6 +347,6 @@ void CheckInstaller(const CheckContext& context, PlannedItem& item) {
         WarnNoWindow(context, item, "a batch file through cmd", true);
     } else if (item.engineSource == EngineSource::File && item.engine == InstallerEngine::Nsis) {
         CheckNsis(context, item);
-        WarnNoWindow(context, item, item.program + ", an NSIS installer,", false);
+        WarnNoWindow(context, item, item.program + " (an NSIS installer)", false);
     }
 }
