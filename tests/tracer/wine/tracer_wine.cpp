@@ -7,17 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
+
+#include "tests/common/host_command.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Slurp(const std::string& path) { return SlurpFile(path); }
 
 // The installtrace.exe under test: its build's, set by CTest.
 const std::string& InstalltraceExe() {
@@ -92,8 +88,19 @@ TraceRunOutput RunInstalltrace(const WinePrefix& prefix, const std::vector<std::
                                int timeoutSeconds, bool waitForAll) {
     std::vector<std::string> command = {Installtrace};
     command.insert(command.end(), args.begin(), args.end());
-    TraceRunOutput run{-1, ""};
-    run.exitCode = prefix.Wine(command, timeoutSeconds, &run.output);
+    TraceRunOutput run{-1, "", ""};
+    std::string all;
+    run.exitCode = prefix.Wine(command, timeoutSeconds, &all);
+    // Wine's loader reports on any process of the prefix ("wine: Unhandled page
+    // fault ..." when one of its own services falls over on a loaded machine):
+    // not installtrace's words, so not part of what it printed.
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find('\n', start);
+        end = end == std::string::npos ? all.size() : end + 1;
+        const std::string line = all.substr(start, end - start);
+        (line.rfind("wine: ", 0) == 0 ? run.wineMessages : run.output) += line;
+        start = end;
+    }
     if (waitForAll) prefix.WaitForAll();
     return run;
 }

@@ -41,7 +41,8 @@ std::string ExitingLauncher(const std::string& label, int code, const std::strin
 
 struct TraceRunOutput {
     int exitCode;
-    std::string output;  // standard output and error
+    std::string output;        // standard output and error
+    std::string wineMessages;  // Wine's own lines ("wine: ..."), kept out of output
 };
 // Runs installtrace.exe with args in the prefix, then, unless told not to,
 // waits for every process of the prefix (what the run left behind) to end.
@@ -63,7 +64,7 @@ public:
 private:
     const WinePrefix& prefix_;
     std::thread thread_;
-    TraceRunOutput result_{-1, ""};
+    TraceRunOutput result_{-1, "", ""};
     bool waited_ = false;
 };
 
