@@ -118,6 +118,27 @@ TEST(ItemStarts, SnapshotsCannotTellAnItemThatDidNotStart) {
     EXPECT_NE(WarningsOf(made.report, "no-job")[0].second.find("in a job already"), std::string::npos);
 }
 
+// Seen under Wine: snapshots missed the first import and the second item's
+// short-lived launcher. The first launcher's window also fits the second item
+// on time alone (its search would have found the second installer's window),
+// but that window is no descendant's of it: the launcher is the first item's.
+TEST(ItemStarts, SnapshotsThatMissTheNextLauncherKeepTheSeenOneWithItsItem) {
+    TraceBuilder trace(InstallListText({{"C:\\sysprep\\setup.exe g1", "acme g1", 0},
+                                        {"C:\\sysprep\\setup.exe g2", "acme g2", 0}}));
+    trace.Watch("snapshots", "asked for with --snapshots").Sequencer(0.013, 292);
+    trace.Start(0.291, 316, 292, "C:\\sysprep\\setup.exe").End(1.123, 316);
+    trace.Start(0.295, 324, 316, "C:\\sysprep\\setup.exe").End(3.171, 324);
+    trace.Window(0.295, "0x1003c", "InstallShield_Win", "Acme G1 Setup", 324, false).Gone(3.377, "0x1003c");
+    trace.Window(3.628, "0x60030", "InstallShield_Win", "Acme G2 Setup", 340, false).Gone(4.913, "0x60030");
+    trace.Start(4.913, 348, 292, "C:\\windows\\regedit.exe").End(5.161, 348);
+    trace.SequencerEnd(4.915, 292).TraceEnd(5.166);
+    const Made made = Make(trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_EQ(Started(made.report), (std::vector<json>{true, nullptr}));
+    EXPECT_EQ(made.report["items"][0]["pid"], 316);
+    EXPECT_EQ(made.report["items"][0]["follow_up"]["installer_pid"], 324);
+}
+
 TEST(ItemStarts, ASequencerEndedFromOutsideNeverCameToTheItemsAfter) {
     TraceBuilder trace(InstallListText({{"C:\\a\\a.exe", "alpha", 0}, {"C:\\b\\b.exe", "beta", 0},
                                         {"C:\\c\\c.exe", "gamma", 0}}));

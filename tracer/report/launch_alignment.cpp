@@ -19,6 +19,11 @@ const double UnknownName = 2;
 const double OtherName = 12;
 const double UncertainParent = 4;
 const double MostTimeCost = 10;  // a second off costs 1, up to this
+// An item's follow-up that would find a window of a process not known to come
+// from the item's own process: with snapshots, a launcher missed between two
+// seen ones otherwise fits the next item as well as its own, whose installer
+// window that next item's search would find just as surely.
+const double ForeignInstaller = 6;
 // Where nothing else tells two alignments apart, earlier steps are taken as started.
 const double LaterStep = 0.001;
 // More direct children than any run has: the rest are left out.
@@ -79,14 +84,14 @@ private:
     // Pauses of the steps from..to-1.
     double Pauses(int from, int to) const { return pausesBefore_[to] - pausesBefore_[from]; }
 
-    // When the follow-up of item step s, started as process child, ended; missing
-    // when the trace does not show it.
-    Time FollowUpEnd(int child, int step) {
+    // The follow-up of item step s, started as process child; outcome Unknown
+    // when the trace does not show the child's end.
+    const FollowUp& FollowUpOf(int child, int step) {
         const auto key = std::make_pair(child, step);
-        const auto cached = followUpEnds_.find(key);
-        if (cached != followUpEnds_.end()) return cached->second;
+        const auto cached = followUps_.find(key);
+        if (cached != followUps_.end()) return cached->second;
         const TracedProcess& process = trace_.processes[children_[child].process];
-        Time end;
+        FollowUp followUp;
         if (process.end) {
             FollowUpInput input;
             input.itemEnd = *process.end;
@@ -94,10 +99,28 @@ private:
             // As if the trace went on: a later start that the trace shows is
             // weighed against a whole minute of searching, not against its end.
             input.traceEnd = std::numeric_limits<double>::max();
-            end = ReenactFollowUp(trace_, input).end;
+            followUp = ReenactFollowUp(trace_, input);
         }
-        followUpEnds_[key] = end;
-        return end;
+        return followUps_.emplace(key, followUp).first->second;
+    }
+
+    // When the follow-up of item step s, started as process child, ended; missing
+    // when the trace does not show it.
+    Time FollowUpEnd(int child, int step) { return FollowUpOf(child, step).end; }
+
+    bool DescendsFrom(int process, int ancestor) const {
+        for (size_t hops = 0; process >= 0 && hops <= trace_.processes.size(); ++hops) {
+            if (process == ancestor) return true;
+            process = trace_.processes[process].parent;
+        }
+        return false;
+    }
+
+    double InstallerCost(int child, int step) {
+        if (!steps_[step].item) return 0;
+        const FollowUp& followUp = FollowUpOf(child, step);
+        if (followUp.window < 0) return 0;
+        return DescendsFrom(followUp.installer, children_[child].process) ? 0 : ForeignInstaller;
     }
 
     // When step s would start after child c0 was started for step s0 (-1: nothing yet).
@@ -112,7 +135,7 @@ private:
     double MatchCost(int c, int s, int c0, int s0) {
         const Child& child = children_[c];
         double cost = NameCost(trace_, child, steps_[s]) + (child.uncertain ? UncertainParent : 0) +
-                      LaterStep * s;
+                      InstallerCost(c, s) + LaterStep * s;
         const Time predicted = Predicted(s, c0, s0);
         if (predicted)
             cost += std::min(MostTimeCost,
@@ -124,7 +147,7 @@ private:
     const std::vector<LaunchStep>& steps_;
     std::vector<Child> children_;
     std::vector<double> pausesBefore_;
-    std::map<std::pair<int, int>, Time> followUpEnds_;
+    std::map<std::pair<int, int>, FollowUp> followUps_;
 };
 
 // The cheapest order-keeping matching of children to steps, by dynamic

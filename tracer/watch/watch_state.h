@@ -42,6 +42,7 @@ struct SeenWindow {
     unsigned lastWalk;   // the walk that last saw it
     bool watched;        // a window-shown line is in the trace, and no window-gone since
     std::string title;   // as last written to the trace
+    bool emptyTitleOnce; // the last walk read an empty title, not yet written
 };
 
 struct StatusLine {

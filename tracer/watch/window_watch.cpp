@@ -92,7 +92,12 @@ void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us
         WriteShown(state, window, seen, visible, us);
     } else if (watch) {
         const std::string title = TitleOf(window);
-        if (title != seen.title) {
+        // A window whose process is ending reads an empty title for a moment
+        // before it goes: an empty title is written only when the next walk
+        // still reads it.
+        const bool firstEmpty = title.empty() && !seen.title.empty() && !seen.emptyTitleOnce;
+        seen.emptyTitleOnce = firstEmpty;
+        if (title != seen.title && !firstEmpty) {
             seen.title = title;
             WriteEvent(state.trace, "window-title",
                        {{"hwnd", HandleText(window)}, {"title", JsonBytes(title)}}, us);

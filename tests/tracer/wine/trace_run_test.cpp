@@ -203,7 +203,7 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_LE(TraceUs(installer["five"]), TraceUs(WindowShown(trace, "Acme Five Setup")));
     // Item one's title changed halfway.
     const std::vector<Json> retitled = EventsOf(trace, "window-title");
-    ASSERT_EQ(retitled.size(), 1u);
+    ASSERT_EQ(retitled.size(), 1u) << trace.text;
     EXPECT_EQ(retitled[0]["hwnd"], WindowShown(trace, "Acme One Setup")["hwnd"]);
     EXPECT_EQ(retitled[0]["title"], "Acme One Setup - finishing");
     ExpectSeenAfter(trace, retitled[0], Find(log, "window-retitled", "one"), 1000);
@@ -322,7 +322,7 @@ TEST(TraceRun, FollowsTheRunBySnapshotsWhenAskedTo) {
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["section"], "GERPath");
     ASSERT_EQ(report["items"].size(), 2u);
-    EXPECT_EQ(report["items"][0]["started"], true);
+    EXPECT_EQ(report["items"][0]["started"], true) << trace.text;
     EXPECT_EQ(report["items"][0]["follow_up"]["installer_pid"], installers[0]["pid"]);
     EXPECT_EQ(WarningsOf(report), (std::vector<std::string>{"- no-job"}));
 }
