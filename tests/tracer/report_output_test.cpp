@@ -3,22 +3,13 @@
 // trace holds as text, never as markup.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "trace_builder.h"
 
 namespace {
 
 using namespace tracetest;
-
-std::string SampleTrace() {
-    std::ifstream in(SAMPLE_TRACE, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
     std::vector<std::string> keys;
@@ -113,10 +104,7 @@ TEST(ReportJson, TracesWrittenUnderWine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::ifstream in(std::string(TRACE_DATA) + "/" + c.file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const Made made = Make(text.str());
+        const Made made = Make(SlurpFile(std::string(TRACE_DATA) + "/" + c.file));
         ASSERT_TRUE(made.ok) << made.error;
         EXPECT_TRUE(made.report["complete"]);
         const json& items = made.report["items"];

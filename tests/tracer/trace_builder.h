@@ -15,11 +15,15 @@
 
 #include "companion/json_text.h"
 #include "tracer/report/base64.h"
+#include "tests/common/host_command.h"
 #include "tracer/report/report.h"
 
 namespace tracetest {
 
 using nlohmann::json;
+
+// The trace of a real run kept with the tests (data/sample_run.jsonl).
+inline std::string SampleTrace() { return SlurpFile(SAMPLE_TRACE); }
 
 struct ListItem {
     std::string path;

@@ -3,7 +3,6 @@
 // never a crash.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "trace_builder.h"
@@ -11,13 +10,6 @@
 namespace {
 
 using namespace tracetest;
-
-std::string SampleTrace() {
-    std::ifstream in(SAMPLE_TRACE, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
