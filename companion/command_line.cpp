@@ -1,5 +1,7 @@
 #include "companion/command_line.h"
 
+#include "companion/ascii_case.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -80,6 +82,17 @@ ProgramSplit SplitCommandLine(const std::string& commandLine) {
 std::string FileNameOf(const std::string& windowsPath) {
     const size_t slash = windowsPath.find_last_of("\\/");
     return slash == std::string::npos ? windowsPath : windowsPath.substr(slash + 1);
+}
+
+std::vector<std::string> ProgramsOf(const std::string& commandLine) {
+    std::vector<std::string> programs;
+    for (const std::string& candidate : SplitCommandLine(commandLine).candidates) {
+        const std::string name = LowerAscii(FileNameOf(candidate));
+        if (name.empty()) continue;
+        if (EndsWithNoCase(name, ".bat") || EndsWithNoCase(name, ".cmd")) programs.push_back("cmd.exe");
+        programs.push_back(name);
+    }
+    return programs;
 }
 
 bool CouldNameAFile(const std::string& windowsPath) {

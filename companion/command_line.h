@@ -25,6 +25,10 @@ ProgramSplit SplitCommandLine(const std::string& commandLine);
 // The last part of a Windows path (after the last \ or /), as written.
 std::string FileNameOf(const std::string& windowsPath);
 
+// The file names, lower case, that a command line may start: each candidate's,
+// and cmd.exe for a batch file, which Windows runs through it.
+std::vector<std::string> ProgramsOf(const std::string& commandLine);
+
 // Whether a Windows path can name a file at all: no quote, no wildcard, no
 // < > | and no control character (Windows allows none of them in a name).
 bool CouldNameAFile(const std::string& windowsPath);

@@ -43,4 +43,3 @@ void CheckInstaller(const CheckContext& context, PlannedItem& item);
 // Shared wording.
 std::string Quote(const std::string& text);
 std::string Trimmed(const std::string& text);  // blanks around it removed
-bool HasUpper(const std::string& text);

@@ -5,17 +5,12 @@
 // of searching after an installer that never shows a window of class
 // InstallShield_Win. The installers' own command lines are read in
 // installer_command.cpp.
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "planner/checks.h"
 #include "planner/installer_command.h"
 
 namespace {
-
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
 
 std::string Number(const PlannedItem& item) { return std::to_string(item.number); }
 
@@ -74,7 +69,7 @@ std::string ExtensionOf(const std::string& program) {
     std::string name = FileNameOf(program);
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? "" : Lowered(name.substr(dot));
+    return dot == std::string::npos ? "" : LowerAscii(name.substr(dot));
 }
 
 // What the item's program is if it is no program: by its name, or with
@@ -187,7 +182,7 @@ const KnownProgram WindowsPrograms[] = {
 bool InWindowsFolder(const std::string& program) {
     const std::size_t slash = program.find_last_of("\\/");
     if (slash == std::string::npos) return true;  // found along the search order
-    std::string folder = Lowered(program.substr(0, slash));
+    std::string folder = LowerAscii(program.substr(0, slash));
     for (char& c : folder)
         if (c == '/') c = '\\';
     static const char* const folders[] = {
@@ -200,7 +195,7 @@ bool InWindowsFolder(const std::string& program) {
 }
 
 const KnownProgram* WindowsProgram(const std::string& program) {
-    const std::string name = Lowered(FileNameOf(program));
+    const std::string name = LowerAscii(FileNameOf(program));
     for (const KnownProgram& known : WindowsPrograms)
         if (name == known.name && InWindowsFolder(program)) return &known;
     return nullptr;

@@ -1,5 +1,6 @@
 // Each item's Path, Title and Time as written: missing, cut, in the wrong
 // case, not a number, or holding a comment that Windows reads as the value.
+#include "companion/ascii_case.h"
 #include "planner/checks.h"
 
 namespace {
@@ -35,12 +36,6 @@ TimeText ParseTimeText(const std::string& text) {
     t.trailing = i < text.size();
     t.overflows = negative ? value > (1LL << 31) : value > 0x7FFFFFFFLL;
     return t;
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
 }
 
 // The value of an item's key as the reading gives it, however long; empty
@@ -103,11 +98,11 @@ void CheckTitle(const CheckContext& context, const PlannedItem& item) {
                              "';' on is looked for in the window title too and never matches" +
                              costs + "; " + CommentAdvice);
     }
-    if (HasUpper(item.title))
+    if (HasUpperAscii(item.title))
         context.Warn(n, "title-uppercase",
                      key + " " + Quote(item.title) +
                          " has upper-case letters and never matches the lower-cased window title" +
-                         costs + "; write it as " + Quote(Lowered(item.title)) + ".");
+                         costs + "; write it as " + Quote(LowerAscii(item.title)) + ".");
 }
 
 void CheckTime(const CheckContext& context, const PlannedItem& item) {

@@ -1,6 +1,7 @@
 // The program each item starts: how Windows reads the command line installseq
 // gets (companion/command_line.h), and, with --root, where the program is
 // found in the image (image.h).
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "planner/checks.h"
 
@@ -17,10 +18,7 @@ std::string EnvironmentVariableIn(const std::string& text) {
 }
 
 bool IsCommandShell(const std::string& program) {
-    std::string name = FileNameOf(program);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return name == "cmd.exe";
+    return LowerAscii(FileNameOf(program)) == "cmd.exe";
 }
 
 void AddRemark(PlannedItem& item, const std::string& remark) {

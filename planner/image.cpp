@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 
 namespace fs = std::filesystem;
@@ -96,14 +97,7 @@ Name EntryName(const fs::path& entry) {
 #endif
 
 bool AsciiEqual(const std::string& a, const char* b) {
-    const std::string other(b);
-    if (a.size() != other.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != other[i]) return false;
-    }
-    return true;
+    return LowerAscii(a) == b;
 }
 
 // The parts of a path below C:\, ".." and "." taken as Windows takes them.

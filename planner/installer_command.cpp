@@ -2,18 +2,14 @@
 
 #include <cstring>
 
+#include "companion/ascii_case.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether c is one of the letters of set (never the end of the text).
 bool OneOf(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
-
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
 
 // The words of a command line: runs of text between blanks, a quoted part
 // holding its blanks; the quotes themselves are dropped.
@@ -101,7 +97,7 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (!IsOption(word)) continue;  // PROPERTY=value, or a stray word
-        const std::string name = Lowered(word.substr(1));
+        const std::string name = LowerAscii(word.substr(1));
         const std::string next = i + 1 < words.size() ? words[i + 1] : "";
         if (name == "quiet" || name == "passive") {
             command.ui = name == "quiet" ? MsiexecCommand::Ui::None : MsiexecCommand::Ui::Basic;
@@ -136,7 +132,7 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
 
 bool WusaQuiet(const std::string& arguments) {
     for (const std::string& word : Words(arguments))
-        if (Lowered(word) == "/quiet") return true;
+        if (LowerAscii(word) == "/quiet") return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "companion/ascii_case.h"
 #include "platform/profile/profile_reader.h"
 
 namespace {
@@ -58,10 +59,7 @@ std::string FoldedName(const std::string& name) {
     std::size_t begin = 0, end = name.size();
     while (begin < end && IsBlank(name[begin])) ++begin;
     while (end > begin && IsBlank(name[end - 1])) --end;
-    std::string folded = name.substr(begin, end - begin);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
+    return LowerAscii(name.substr(begin, end - begin));
 }
 
 ListFile ScanListFile(const std::string& data) {

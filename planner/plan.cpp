@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "companion/ascii_case.h"
 #include "planner/checks.h"
 
 const char TagSectionName[] = "OS_Language_Tag";
@@ -15,12 +16,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-bool HasUpper(const std::string& text) {
-    for (char c : text)
-        if (c >= 'A' && c <= 'Z') return true;
-    return false;
-}
-
 namespace {
 
 // What the run adds beyond the installers' own work, in half seconds: each
@@ -30,7 +25,7 @@ namespace {
 // that is both).
 long long HalfSecondsOf(const PlannedItem& item, const std::string& writtenTitle) {
     long long half = item.time > 0 ? 2LL * item.time : 0;
-    const bool neverMatches = item.searchedInVain || HasUpper(item.title) ||
+    const bool neverMatches = item.searchedInVain || HasUpperAscii(item.title) ||
                               InlineCommentAt(writtenTitle) != std::string::npos;
     if (item.starts != Starts::No) half += neverMatches ? 1 + 120 : 1;
     return half;

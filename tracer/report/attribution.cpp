@@ -3,6 +3,7 @@
 // process and window that belongs to it.
 #include <algorithm>
 
+#include "companion/command_line.h"
 #include "tracer/report/follow_up.h"
 #include "tracer/report/launch_alignment.h"
 #include "tracer/report/run_report.h"

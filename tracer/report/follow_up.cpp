@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/ascii_case.h"
 #include "tracer/report/report_format.h"
 
 namespace {
@@ -18,12 +19,6 @@ const double EndSlack = 1.0;
 // 120 searches 500 ms apart take at least a minute; a follow-up that ended
 // sooner found a window.
 const double ShortestVainSearch = SearchCount * SearchIntervalSeconds - 0.5;
-
-bool HasUpper(const std::string& text) {
-    for (char c : text)
-        if (c >= 'A' && c <= 'Z') return true;
-    return false;
-}
 
 struct Span {
     int window;
@@ -99,13 +94,13 @@ std::string CandidateReason(const TitleSpan& span, const FollowUpInput& input,
                (span.to ? FormatSeconds(*span.to) : std::string("the end")) +
                ", gone before the next search";
     }
-    if (HasUpper(input.title) && folded.find(FoldTitle(input.title)) != std::string::npos)
+    if (HasUpperAscii(input.title) && folded.find(FoldTitle(input.title)) != std::string::npos)
         return "Title \"" + input.title +
                "\" has an upper-case letter: only the window title is folded to lower case, "
                "so it never matches (write it \"" + FoldTitle(input.title) + "\")";
     std::string reason = "\"" + input.title + "\" is not in the title folded to lower case, \"" +
                          folded + "\"";
-    if (HasUpper(input.title)) reason += " (and a Title with an upper-case letter never matches)";
+    if (HasUpperAscii(input.title)) reason += " (and a Title with an upper-case letter never matches)";
     return reason;
 }
 
@@ -153,12 +148,7 @@ void GaveUp(const Trace& trace, const FollowUpInput& input, double seconds, Foll
 
 }  // namespace
 
-std::string FoldTitle(const std::string& title) {
-    std::string folded = title;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
-}
+std::string FoldTitle(const std::string& title) { return LowerAscii(title); }
 
 bool TitleMatches(const std::string& windowTitle, const std::string& fragment) {
     return FoldTitle(windowTitle).find(fragment) != std::string::npos;

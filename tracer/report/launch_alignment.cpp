@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "tracer/report/follow_up.h"
 
@@ -29,12 +30,6 @@ const double LaterStep = 0.001;
 // More direct children than any run has: the rest are left out.
 const size_t MostChildren = 64;
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -52,7 +47,7 @@ struct Child {
 double NameCost(const Trace& trace, const Child& child, const LaunchStep& step) {
     const TracedProcess& process = trace.processes[child.process];
     if (!process.image) return UnknownName;
-    const std::string name = Lower(FileNameOf(*process.image));
+    const std::string name = LowerAscii(FileNameOf(*process.image));
     for (const std::string& program : step.programs)
         if (name == program || WithoutExe(name) == WithoutExe(program)) return 0;
     // A short 8.3 name in the command line, a long one in the image.
@@ -195,19 +190,6 @@ std::vector<int> Aligner::Run() {
 }
 
 }  // namespace
-
-std::vector<std::string> ProgramsOf(const std::string& commandLine) {
-    const ProgramSplit split = SplitCommandLine(commandLine);
-    std::vector<std::string> programs;
-    for (const std::string& candidate : split.candidates) {
-        const std::string name = Lower(FileNameOf(candidate));
-        if (name.empty()) continue;
-        // Windows runs a batch file through the command interpreter.
-        if (EndsWith(name, ".bat") || EndsWith(name, ".cmd")) programs.push_back("cmd.exe");
-        programs.push_back(name);
-    }
-    return programs;
-}
 
 std::vector<int> AlignLaunches(const Trace& trace, const std::vector<LaunchStep>& steps) {
     if (steps.empty()) return {};

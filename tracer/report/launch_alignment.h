@@ -19,8 +19,5 @@ struct LaunchStep {
     std::vector<std::string> programs;
 };
 
-// The file names, lower case, that an item's command line may start.
-std::vector<std::string> ProgramsOf(const std::string& commandLine);
-
 // For each step: the process started for it (in trace.processes), or -1.
 std::vector<int> AlignLaunches(const Trace& trace, const std::vector<LaunchStep>& steps);

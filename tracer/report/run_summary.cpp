@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "tracer/report/follow_up.h"
 #include "tracer/report/report_format.h"
@@ -17,10 +18,6 @@ std::string IntendedProgram(const std::string& commandLine) {
     const ProgramSplit split = SplitCommandLine(commandLine);
     if (split.candidates.empty()) return "";
     return split.candidates[split.intended];
-}
-
-bool HasUpper(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // What the run was doing at time at, for a trace that stops there.
@@ -118,7 +115,7 @@ void VainSearchWarning(const Trace& trace, RunReport& report, const ItemReport& 
     std::string message = "searched " + FormatTime(follow.searchSeconds) +
                           " in vain for a window of class " + InstallerWindowClass +
                           " whose title holds \"" + PrintableBytes(item.title) + "\"";
-    if (HasUpper(item.title))
+    if (HasUpperAscii(item.title))
         message += "; the Title has an upper-case letter, which never matches (write it \"" +
                    PrintableBytes(FoldTitle(item.title)) + "\")";
     // The commonest cause: an installer whose window has another class.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "config/install_list.h"
 #include "tracer/watch/run_processes.h"
@@ -11,14 +12,8 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 bool IsRegistryEditor(const std::string& image) {
-    return Lower(FileNameOf(image)) == "regedit.exe";
+    return LowerAscii(FileNameOf(image)) == "regedit.exe";
 }
 
 // The install list as installseq reads it: which programs each item may start.
@@ -28,23 +23,14 @@ std::vector<std::vector<std::string>> ItemPrograms() {
     std::unique_ptr<InstallList> list(new InstallList());
     ReadInstallList(ProfileFile, key, *list, nullptr);
     std::vector<std::vector<std::string>> items;
-    for (int i = 0; i < ItemCount(*list); ++i) {
-        std::vector<std::string> programs;
-        for (const std::string& candidate : SplitCommandLine(list->Items[i].Path).candidates) {
-            const std::string name = Lower(FileNameOf(candidate));
-            const bool script = name.size() > 4 && (name.compare(name.size() - 4, 4, ".bat") == 0 ||
-                                                    name.compare(name.size() - 4, 4, ".cmd") == 0);
-            programs.push_back(script ? "cmd.exe" : name);
-        }
-        items.push_back(programs);
-    }
+    for (int i = 0; i < ItemCount(*list); ++i) items.push_back(ProgramsOf(list->Items[i].Path));
     return items;
 }
 
 // The item a new child of installseq is for: the next one whose program it
 // runs (the ones between did not start), else simply the next one.
 int NextItem(const StatusLine& status, int item, const std::string& image) {
-    const std::string name = Lower(FileNameOf(image));
+    const std::string name = LowerAscii(FileNameOf(image));
     for (size_t next = size_t(item); next < status.itemPrograms.size() && !name.empty(); ++next) {
         for (const std::string& program : status.itemPrograms[next])
             if (program == name) return int(next) + 1;
