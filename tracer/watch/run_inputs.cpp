@@ -4,6 +4,7 @@
 
 #include "companion/json_text.h"
 #include "config/install_list.h"
+#include "tracer/report/base64.h"
 #include "tracer/watch/system_text.h"
 
 namespace {
@@ -70,7 +71,7 @@ nlohmann::json InstallListField() {
             list["error"] = JsonBytes(SystemErrorText(GetLastError()));
         } else {
             list["size"] = bytes.size();
-            list["base64"] = Base64(bytes);
+            list["base64"] = EncodeBase64(bytes);
         }
     }
     CloseHandle(file);
@@ -93,24 +94,6 @@ nlohmann::json CurrentDirectoryField() {
 }
 
 }  // namespace
-
-std::string Base64(const std::string& bytes) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        unsigned long group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (left > 1) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
-        text += digits[(group >> 18) & 63];
-        text += digits[(group >> 12) & 63];
-        text += left > 1 ? digits[(group >> 6) & 63] : '=';
-        text += left > 2 ? digits[group & 63] : '=';
-    }
-    return text;
-}
 
 nlohmann::json TraceStartFields(const std::string& sequencerPath, LONGLONG clockUs,
                                 const SYSTEMTIME& utc) {

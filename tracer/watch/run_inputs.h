@@ -13,6 +13,3 @@
 // reading at t = 0 in microseconds, utc the wall-clock time then.
 nlohmann::json TraceStartFields(const std::string& sequencerPath, LONGLONG clockUs,
                                 const SYSTEMTIME& utc);
-
-// Base64 (RFC 4648, with padding) of bytes.
-std::string Base64(const std::string& bytes);
