@@ -22,8 +22,6 @@ using Json = nlohmann::json;
 
 using RunResult = CommandResult;
 
-std::string Slurp(const std::string& path) { return SlurpFile(path); }
-
 // The bytes a JSON string of installplan stands for.
 std::string Text(const Json& value) {
     std::string bytes;
@@ -585,7 +583,7 @@ TEST_F(PlannerTest, ManyKeysArePlannedQuickly) {
 
 // The example of README.md, as it stands there, plans without a warning.
 TEST_F(PlannerTest, TheReadmeExamplePlansClean) {
-    const std::string readme = Slurp(README);
+    const std::string readme = SlurpFile(README);
     const std::size_t section = readme.find("## The install list");
     ASSERT_NE(section, std::string::npos);
     const std::size_t begin = readme.find("```ini\n", section);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/host_command.h"
+
 extern char** environ;
 
 namespace {
@@ -70,13 +72,6 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     return WaitForProcess(StartProcess(argv, extraEnv, outputFile));
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string SourceDir() { return Env("INSTALLSEQ_SOURCE_DIR"); }
 
 }  // namespace
@@ -124,7 +119,7 @@ void WinePrefix::WriteFile(const std::string& belowDriveC, const std::string& co
 }
 
 std::string WinePrefix::ReadFile(const std::string& belowDriveC) const {
-    return Slurp(HostPath(belowDriveC));
+    return SlurpFile(HostPath(belowDriveC));
 }
 
 void WinePrefix::CopyHelper(const std::string& helper, const std::string& belowDriveC) const {
@@ -135,7 +130,7 @@ int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
                      std::string* output) const {
     const std::string outFile = root_ + "/wine-output.txt";
     const int code = WaitForProcess(StartWineProcess(args, timeoutSeconds, outFile));
-    if (output) *output = Slurp(outFile);
+    if (output) *output = SlurpFile(outFile);
     return code;
 }
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) { return SlurpFile(path); }
 
 // The installtrace.exe under test: its build's, set by CTest.
 const std::string& InstalltraceExe() {
@@ -34,12 +33,12 @@ std::vector<pid_t> UnixProcessesOf(const WinePrefix& prefix, const std::string& 
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
         const std::string base = std::string("/proc/") + entry->d_name;
-        const std::string commandLine = Slurp(base + "/cmdline");
+        const std::string commandLine = SlurpFile(base + "/cmdline");
         const std::string first = commandLine.substr(0, commandLine.find('\0'));
         if (first.size() < program.size() ||
             first.compare(first.size() - program.size(), program.size(), program) != 0)
             continue;
-        const std::string environment = Slurp(base + "/environ");
+        const std::string environment = SlurpFile(base + "/environ");
         std::istringstream variables(environment);
         for (std::string variable; std::getline(variables, variable, '\0');) {
             if (variable == wanted) found.push_back(pid);
