@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "tests/common/host_command.h"
@@ -129,8 +131,19 @@ void WinePrefix::CopyHelper(const std::string& helper, const std::string& belowD
 int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
                      std::string* output) const {
     const std::string outFile = root_ + "/wine-output.txt";
+    const auto start = std::chrono::steady_clock::now();
     const int code = WaitForProcess(StartWineProcess(args, timeoutSeconds, outFile));
+    const auto took = std::chrono::steady_clock::now() - start;
     if (output) *output = SlurpFile(outFile);
+    // 137 also comes from a test that kills the run on purpose: only a run
+    // that lasted the whole limit ran into it.
+    if ((code == 124 || code == 137) && took >= std::chrono::seconds(timeoutSeconds)) {
+        std::string command;
+        for (const std::string& arg : args) command += " " + arg;
+        std::cerr << "wine" << command << ": no end within " << timeoutSeconds
+                  << " s; the prefix then ran:\n"
+                  << RunningProcesses();
+    }
     return code;
 }
 
@@ -156,7 +169,37 @@ pid_t WinePrefix::StartWineProcess(const std::vector<std::string>& args, int tim
 }
 
 void WinePrefix::WaitForAll() const {
-    Spawn({"timeout", "120", "wineserver", "-w"}, {"WINEPREFIX=" + prefix_}, "");
+    const int AllowedSeconds = 120;
+    const int code = Spawn({"timeout", std::to_string(AllowedSeconds), "wineserver", "-w"},
+                           {"WINEPREFIX=" + prefix_}, "");
+    if (code == 124) {
+        std::cerr << "the prefix's processes still ran after " << AllowedSeconds << " s:\n"
+                  << RunningProcesses();
+    }
+}
+
+// A line per host process whose environment names this prefix: its command
+// line (Wine shows the Windows program's), so that a wait that ran out says
+// what it waited for.
+std::string WinePrefix::RunningProcesses() const {
+    const std::string marker = std::string("WINEPREFIX=") + prefix_ + '\0';
+    std::string listing;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return listing;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string environment = SlurpFile("/proc/" + pid + "/environ") + '\0';
+        if (environment.find(marker) == std::string::npos) continue;
+        std::string command = SlurpFile("/proc/" + pid + "/cmdline");
+        for (char& c : command) {
+            if (c == '\0') c = ' ';
+        }
+        while (!command.empty() && command.back() == ' ') command.pop_back();
+        listing += "  " + pid + ": " + command + "\n";
+    }
+    closedir(proc);
+    return listing;
 }
 
 void WinePrefix::SetLocale(const std::string& value) const {

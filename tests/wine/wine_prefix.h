@@ -54,6 +54,8 @@ public:
     Background StartWine(const std::vector<std::string>& args, int timeoutSeconds) const;
     // Waits until every process of the prefix has ended.
     void WaitForAll() const;
+    // The processes of the prefix still running, a line each.
+    std::string RunningProcesses() const;
 
     void SetLocale(const std::string& value) const;
     // Which registry a query sees. `wine reg` is the 32-bit reg.exe in the
