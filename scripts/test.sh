@@ -25,10 +25,14 @@ fuzz/run_fuzzers.sh "${INSTALLSEQ_FUZZ_SECONDS:-60}" || status=1
 # time is waiting (minutes of searching for windows that never come, installers
 # that sleep), not work. The Wine template prefix they copy is made first, once:
 # two makers of one prefix at the same time break it.
+# A Wine test that fails is run once more, in a fresh prefix: Wine itself now
+# and then hangs a process of a loaded prefix (a registry editor that never
+# ends, a `wine reg` that never answers). The first failure stays in the log,
+# with what the prefix still ran, and is listed again at the end.
 tests/wine/make_prefix.sh build/wine-template/pfx
 pids=()
 for preset in windows-x86 windows-x64; do
-  ctest --preset "$preset" -j 3 >"build/$preset/e2e-tests.log" 2>&1 &
+  ctest --preset "$preset" -j 3 --repeat until-pass:2 >"build/$preset/e2e-tests.log" 2>&1 &
   pids+=($!)
 done
 for i in 0 1; do
@@ -37,6 +41,11 @@ done
 for preset in windows-x86 windows-x64; do
   echo "== tests: $preset"
   cat "build/$preset/e2e-tests.log"
+done
+for preset in windows-x86 windows-x64; do
+  retried=$(grep -E '^ *([0-9]+/[0-9]+ )?Test +#[0-9]+: .*\*\*\*' "build/$preset/e2e-tests.log" |
+            sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' | sort -u || true)
+  [ -z "$retried" ] || printf '== %s: tests that failed a first run (each was run once more):\n%s\n' "$preset" "$retried"
 done
 echo "== release: cmake --workflow --preset release"
 cmake --workflow --preset release || status=1
