@@ -5,6 +5,10 @@
 // "process-end IMAGE PID" for every process whose program file name is one of
 // the names (case does not matter), and ends once a RUN_IMAGE process has been
 // seen and every process it saw has ended (or after 20 minutes at the most).
+// A process seen under one of the names and later under another logs
+// "process-renamed NEWNAME PID": under Wine, `wine x64.exe` run by the 32-bit
+// loader shows as x64.exe for a moment before it becomes the start.exe that
+// starts the real x64.exe.
 // Real installers (msiexec, an NSIS setup) log nothing themselves; this gives
 // their start and end on the clock the other helpers log with.
 #include "helper_log.h"
@@ -34,11 +38,18 @@ bool IsWatchedName(const char* image, int argc, char** argv) {
     return false;
 }
 
-bool AlreadyWatched(DWORD pid) {
+Watched* WatchedProcess(DWORD pid) {
     for (int i = 0; i < watchedCount; ++i) {
-        if (watched[i].pid == pid) return true;
+        if (watched[i].pid == pid) return &watched[i];
     }
-    return false;
+    return nullptr;
+}
+
+void LogRenamed(const char* log, Watched& process, const char* name) {
+    lstrcpynA(process.image, name, sizeof process.image);
+    char pid[16];
+    wsprintfA(pid, "%lu", process.pid);
+    LogEvent(log, "process-renamed", process.image, pid);
 }
 
 // Adds the processes of the names that have started since the last look.
@@ -49,10 +60,12 @@ void LookForNewProcesses(const char* log, int argc, char** argv) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
-        if (watchedCount == MaxWatched || !IsWatchedName(entry.szExeFile, argc, argv) ||
-            AlreadyWatched(entry.th32ProcessID)) {
+        if (Watched* seen = WatchedProcess(entry.th32ProcessID)) {
+            if (!seen->ended && lstrcmpiA(seen->image, entry.szExeFile) != 0)
+                LogRenamed(log, *seen, entry.szExeFile);
             continue;
         }
+        if (watchedCount == MaxWatched || !IsWatchedName(entry.szExeFile, argc, argv)) continue;
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
         if (process == nullptr) continue;  // already gone
         Watched& added = watched[watchedCount++];

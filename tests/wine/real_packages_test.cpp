@@ -57,10 +57,21 @@ struct Span {
 };
 
 // The processes of one program file, in the order they started.
+// A process the watcher saw renamed was not the program whose name it first
+// showed (Wine's launcher of a 64-bit program shows that program's name for a
+// moment).
+bool LaterRenamed(const std::vector<LogEvent>& log, size_t start) {
+    for (size_t j = start + 1; j < log.size(); ++j) {
+        if (log[j].event == "process-renamed" && log[j].detail == log[start].detail) return true;
+    }
+    return false;
+}
+
 std::vector<Span> ProcessesOf(const std::vector<LogEvent>& log, const std::string& image) {
     std::vector<Span> spans;
     for (size_t i = 0; i < log.size(); ++i) {
-        if (log[i].event != "process-start" || log[i].label != image) continue;
+        if (log[i].event != "process-start" || log[i].label != image || LaterRenamed(log, i))
+            continue;
         Span span{log[i].us, -1};
         for (size_t j = i + 1; j < log.size() && span.end < 0; ++j) {
             if (log[j].event == "process-end" && log[j].detail == log[i].detail)
@@ -74,8 +85,8 @@ std::vector<Span> ProcessesOf(const std::vector<LogEvent>& log, const std::strin
 
 std::vector<std::string> StartedImages(const std::vector<LogEvent>& log) {
     std::vector<std::string> images;
-    for (const LogEvent& entry : log) {
-        if (entry.event == "process-start") images.push_back(entry.label);
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].event == "process-start" && !LaterRenamed(log, i)) images.push_back(log[i].label);
     }
     return images;
 }
