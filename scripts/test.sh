@@ -25,10 +25,10 @@ fuzz/run_fuzzers.sh "${INSTALLSEQ_FUZZ_SECONDS:-60}" || status=1
 # time is waiting (minutes of searching for windows that never come, installers
 # that sleep), not work. The Wine template prefix they copy is made first, once:
 # two makers of one prefix at the same time break it.
-# A Wine test that fails is run once more, in a fresh prefix: Wine itself now
-# and then hangs a process of a loaded prefix (a registry editor that never
-# ends, a `wine reg` that never answers). The first failure stays in the log,
-# with what the prefix still ran, and is listed again at the end.
+# A Wine test that fails is run once more, in a fresh prefix: a loaded Wine
+# prefix now and then stalls for minutes (a run once lost both registry imports
+# behind a two-minute wait). The first failure stays in the log, with what the
+# prefix still ran when a wait ran out, and is listed again at the end.
 tests/wine/make_prefix.sh build/wine-template/pfx
 pids=()
 for preset in windows-x86 windows-x64; do
