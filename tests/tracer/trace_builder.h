@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/json_text.h"
-#include "tracer/report/base64.h"
 #include "tests/common/host_command.h"
+#include "tracer/report/base64.h"
 #include "tracer/report/report.h"
 
 namespace tracetest {

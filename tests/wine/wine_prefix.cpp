@@ -178,27 +178,38 @@ void WinePrefix::WaitForAll() const {
     }
 }
 
-// A line per host process whose environment names this prefix: its command
-// line (Wine shows the Windows program's), so that a wait that ran out says
-// what it waited for.
-std::string WinePrefix::RunningProcesses() const {
-    const std::string marker = std::string("WINEPREFIX=") + prefix_ + '\0';
-    std::string listing;
+std::vector<WinePrefix::HostProcess> WinePrefix::HostProcesses() const {
+    const std::string wanted = "WINEPREFIX=" + prefix_;
+    std::vector<HostProcess> found;
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return listing;
+    if (proc == nullptr) return found;
     while (const dirent* entry = readdir(proc)) {
         const std::string pid = entry->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string environment = SlurpFile("/proc/" + pid + "/environ") + '\0';
-        if (environment.find(marker) == std::string::npos) continue;
-        std::string command = SlurpFile("/proc/" + pid + "/cmdline");
-        for (char& c : command) {
-            if (c == '\0') c = ' ';
-        }
-        while (!command.empty() && command.back() == ' ') command.pop_back();
-        listing += "  " + pid + ": " + command + "\n";
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream variables(SlurpFile("/proc/" + pid + "/environ"));
+        bool ours = false;
+        for (std::string variable; !ours && std::getline(variables, variable, '\0');)
+            ours = variable == wanted;
+        if (!ours) continue;
+        HostProcess process{static_cast<pid_t>(std::atoi(pid.c_str())), {}};
+        std::istringstream args(SlurpFile("/proc/" + pid + "/cmdline"));
+        for (std::string arg; std::getline(args, arg, '\0');) process.args.push_back(arg);
+        found.push_back(process);
     }
     closedir(proc);
+    return found;
+}
+
+// A line per process of the prefix, its command line as Wine shows it (the
+// Windows program's), so that a wait that ran out says what it waited for.
+std::string WinePrefix::RunningProcesses() const {
+    std::string listing;
+    for (const HostProcess& process : HostProcesses()) {
+        std::string command;
+        for (const std::string& arg : process.args) command += " " + arg;
+        while (!command.empty() && command.back() == ' ') command.pop_back();
+        listing += "  " + std::to_string(process.pid) + ":" + command + "\n";
+    }
     return listing;
 }
 

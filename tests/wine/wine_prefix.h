@@ -54,8 +54,14 @@ public:
     Background StartWine(const std::vector<std::string>& args, int timeoutSeconds) const;
     // Waits until every process of the prefix has ended.
     void WaitForAll() const;
-    // The processes of the prefix still running, a line each.
-    std::string RunningProcesses() const;
+    // The host processes of the prefix (their environment names it) with their
+    // arguments: Wine gives a Windows program's process the program's path as
+    // its first argument.
+    struct HostProcess {
+        pid_t pid;
+        std::vector<std::string> args;
+    };
+    std::vector<HostProcess> HostProcesses() const;
 
     void SetLocale(const std::string& value) const;
     // Which registry a query sees. `wine reg` is the 32-bit reg.exe in the
@@ -84,6 +90,8 @@ public:
 private:
     pid_t StartWineProcess(const std::vector<std::string>& args, int timeoutSeconds,
                            const std::string& outputFile) const;
+    // The processes of the prefix still running, a line each.
+    std::string RunningProcesses() const;
 
     std::string root_;    // the test's temporary folder
     std::string prefix_;  // WINEPREFIX

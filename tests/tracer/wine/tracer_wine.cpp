@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,38 +12,21 @@
 
 namespace {
 
-
 // The installtrace.exe under test: its build's, set by CTest.
 const std::string& InstalltraceExe() {
     static const std::string exe = Env("INSTALLTRACE_EXE");
     return exe;
 }
 
-// The Unix processes of this prefix that are program: Wine gives a Windows
-// program's process the program's path as its first argument.
+// The Unix processes of this prefix that are program.
 std::vector<pid_t> UnixProcessesOf(const WinePrefix& prefix, const std::string& program) {
-    std::string root = prefix.HostPath("");
-    root = root.substr(0, root.size() - std::string("/drive_c/").size());
-    const std::string wanted = "WINEPREFIX=" + root;
     std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        const std::string base = std::string("/proc/") + entry->d_name;
-        const std::string commandLine = SlurpFile(base + "/cmdline");
-        const std::string first = commandLine.substr(0, commandLine.find('\0'));
-        if (first.size() < program.size() ||
-            first.compare(first.size() - program.size(), program.size(), program) != 0)
-            continue;
-        const std::string environment = SlurpFile(base + "/environ");
-        std::istringstream variables(environment);
-        for (std::string variable; std::getline(variables, variable, '\0');) {
-            if (variable == wanted) found.push_back(pid);
-        }
+    for (const WinePrefix::HostProcess& process : prefix.HostProcesses()) {
+        const std::string first = process.args.empty() ? "" : process.args[0];
+        if (first.size() >= program.size() &&
+            first.compare(first.size() - program.size(), program.size(), program) == 0)
+            found.push_back(process.pid);
     }
-    closedir(proc);
     return found;
 }
 
