@@ -46,7 +46,7 @@ std::string WithExe(const std::string& name) {
 }  // namespace
 
 ProgramSplit SplitCommandLine(const std::string& commandLine) {
-    ProgramSplit split{false, false, {}, 0, commandLine.size()};
+    ProgramSplit split{false, false, {}, {}, 0, commandLine.size()};
     size_t start = 0;
     while (start < commandLine.size() && IsBlank(commandLine[start])) ++start;
     size_t end = commandLine.size();
@@ -59,6 +59,7 @@ ProgramSplit SplitCommandLine(const std::string& commandLine) {
     if (split.quoted && !split.unbalanced) {
         split.candidates.push_back(WithExe(commandLine.substr(start + 1, close - start - 1)));
         split.argumentsAt = close + 1;
+        split.candidateEnds.push_back(split.argumentsAt);
         return split;
     }
     // Windows does not document an unclosed quote; Wine reads such a line
@@ -70,6 +71,7 @@ ProgramSplit SplitCommandLine(const std::string& commandLine) {
     bool intendedFound = !HasFolder(names[0]);
     for (size_t i = 0; i < names.size(); ++i) {
         split.candidates.push_back(WithExe(names[i]));
+        split.candidateEnds.push_back(start + names[i].size());
         if (!intendedFound && NamesAProgram(names[i])) {
             split.intended = int(i);
             intendedFound = true;

@@ -15,6 +15,9 @@ struct ProgramSplit {
     // has no extension; one unless the line is unquoted and has blanks. An
     // unbalanced quote stays part of the names, which no file can then have.
     std::vector<std::string> candidates;
+    // Where the arguments would start after each candidate: after its name as
+    // written (and the closing quote).
+    std::vector<std::size_t> candidateEnds;
     int intended;  // the candidate the writer most likely meant
     // Where the arguments start in the command line: after the intended
     // program's name (and its closing quote).

@@ -1,0 +1,223 @@
+#include "waiter/hand_off.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "waiter/command_start.h"
+#include "waiter/console_output.h"
+#include "waiter/process_tree.h"
+#include "waiter/searcher.h"
+
+namespace {
+
+const char WindowClass[] = "InstallShield_Win";
+// While no searcher's handle shows up, the window stays this long after the
+// launcher has ended: installseq searches for about a minute.
+const DWORD UnfoundWindowMs = 60000;
+// How often the searcher's handles are looked at once the command has ended.
+const DWORD HandleCheckMs = 50;
+// Where the searcher cannot be looked at, the window stays this long after the
+// launcher has ended: installseq's first searches come half a second apart.
+const DWORD UnwatchedWindowMs = 5000;
+
+// What the launcher hands the follower, in one word of its command line: the
+// pipe the follower reports on and the searcher as handle values, the title
+// as hex bytes. The follower writes to the pipe, once its window is up, the
+// result of the command's start: 0, or the Windows error of a start that
+// failed; a follower that ends without writing closes the pipe unwritten.
+struct HandOffWord {
+    HANDLE report;
+    HANDLE searcher;  // null: none could be opened
+    std::string title;
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = hex.substr(i, 2);
+        const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != '\0') return false;
+        bytes += char(value);
+    }
+    return true;
+}
+
+std::string HandleText(HANDLE handle) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(handle)));
+    return text;
+}
+
+bool ReadHandOffWord(const std::string& word, HandOffWord& handOff) {
+    const size_t first = word.find(',');
+    const size_t second = first == std::string::npos ? first : word.find(',', first + 1);
+    if (second == std::string::npos) return false;
+    char* end = nullptr;
+    handOff.report = reinterpret_cast<HANDLE>(ULONG_PTR(std::strtoull(word.c_str(), &end, 16)));
+    if (end != word.c_str() + first) return false;
+    handOff.searcher = reinterpret_cast<HANDLE>(ULONG_PTR(std::strtoull(word.c_str() + first + 1, &end, 16)));
+    if (end != word.c_str() + second) return false;
+    return FromHex(word.substr(second + 1), handOff.title);
+}
+
+std::string OwnPath() {
+    char path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : "installwait.exe";
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A hidden top-level window: installseq searches hidden windows too.
+HWND CreateHandOffWindow(const std::string& title) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = WindowClass;
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, WindowClass, title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+// Handles the window's messages (a program that broadcasts a message to every
+// top-level window waits for ours) until handle is signalled or timeoutMs has
+// passed. True when it was signalled.
+bool PumpUntil(HANDLE handle, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= timeoutMs) return false;
+            left = timeoutMs - spent;
+        }
+        const DWORD result = handle ? MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_ALLINPUT)
+                                    : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
+        if (handle && result == WAIT_OBJECT_0) return true;
+        if (result == WAIT_FAILED) Sleep(HandleCheckMs);
+    }
+}
+
+struct FollowThread {
+    CommandRun* run;
+    DWORD timeLimitMs;
+    DWORD exitCode;
+};
+
+DWORD WINAPI FollowOnThread(LPVOID parameter) {
+    FollowThread* follow = static_cast<FollowThread*>(parameter);
+    follow->exitCode = FollowCommand(*follow->run, follow->timeLimitMs);
+    return 0;
+}
+
+// Keeps the window after the command has ended until the searcher holds a
+// handle to this process (it has found the window and waits for us), it has
+// ended, or it has had the time to search and has not found the window.
+void KeepWindowUntilFound(HANDLE searcher, DWORD readyTick) {
+    if (!searcher) {
+        const DWORD spent = GetTickCount() - readyTick;
+        if (spent < UnwatchedWindowMs) PumpUntil(nullptr, UnwatchedWindowMs - spent);
+        return;
+    }
+    for (;;) {
+        if (SearcherHoldsHandleToUs(searcher)) return;
+        if (GetTickCount() - readyTick >= UnfoundWindowMs) return;
+        if (PumpUntil(searcher, HandleCheckMs)) return;  // the searcher has ended
+    }
+}
+
+}  // namespace
+
+unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options) {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE reportRead = nullptr, reportWrite = nullptr;
+    if (!CreatePipe(&reportRead, &reportWrite, &inherited, 0)) return RunCommandHere(options);
+    SetHandleInformation(reportRead, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE searcher = OpenSearcher();
+    std::string line = "\"" + OwnPath() + "\" --hand-off=" + HandleText(reportWrite) + "," +
+                       HandleText(searcher) + "," + Hex(windowTitle);
+    if (options.timeLimitSeconds) line += " --time-limit=" + std::to_string(options.timeLimitSeconds);
+    line += " -- " + options.command;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION follower;
+    const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &follower) != FALSE;
+    // Only the follower holds the pipe's writing end now: when it ends
+    // without writing, the read below fails.
+    CloseHandle(reportWrite);
+    if (searcher) CloseHandle(searcher);
+    if (!started) {
+        // Nothing to hand over to: the command is followed here, and installseq
+        // searches its minute after it.
+        CloseHandle(reportRead);
+        return RunCommandHere(options);
+    }
+    CloseHandle(follower.hThread);
+    DWORD code = 0, read = 0;
+    if (!ReadFile(reportRead, &code, sizeof code, &read, nullptr) || read != sizeof code) {
+        // No window: the follower runs the command to its end.
+        WaitForSingleObject(follower.hProcess, INFINITE);
+        if (!GetExitCodeProcess(follower.hProcess, &code)) code = GetLastError();
+    }
+    CloseHandle(follower.hProcess);
+    CloseHandle(reportRead);
+    return code;
+}
+
+unsigned long FollowHandedOver(const WaitOptions& options) {
+    HandOffWord handOff;
+    if (!ReadHandOffWord(options.handOff, handOff)) {
+        WriteLine("installwait: --hand-off is installwait's own, not for use", true);
+        return WaitExitBadUsage;
+    }
+    CommandRun run;
+    DWORD startError = 0;
+    const bool started = StartExpandedCommand(options.command, run, startError);
+    // Without a window there is nothing to find: the launcher then waits until
+    // this process ends, which follows the command to its end all the same.
+    // A command that could not start is handed over too, so that installseq
+    // goes on at once instead of searching its minute.
+    const HWND window = CreateHandOffWindow(handOff.title);
+    if (window) {
+        DWORD written = 0;
+        WriteFile(handOff.report, &startError, sizeof startError, &written, nullptr);
+    }
+    CloseHandle(handOff.report);
+    const DWORD readyTick = GetTickCount();
+    FollowThread follow = {&run, TimeLimitMs(options), startError};
+    if (started) {
+        ResumeCommand(run);
+        const HANDLE thread = CreateThread(nullptr, 0, FollowOnThread, &follow, 0, nullptr);
+        if (thread) {
+            PumpUntil(thread, INFINITE);
+            CloseHandle(thread);
+        } else {
+            FollowOnThread(&follow);
+        }
+    }
+    if (window) {
+        KeepWindowUntilFound(handOff.searcher, readyTick);
+        DestroyWindow(window);
+    }
+    if (handOff.searcher) CloseHandle(handOff.searcher);
+    return follow.exitCode;
+}
