@@ -18,6 +18,14 @@ const DWORD EndingWaitMs = 5000;
 
 const DWORD TreeAccess = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
 
+#ifdef INSTALLWAIT_WITHOUT_JOB
+// A build for the tests only: it follows every command by the process list,
+// as installwait does inside a job on a Windows without nested jobs.
+const bool JobsUsable = false;
+#else
+const bool JobsUsable = true;
+#endif
+
 FILETIME CreatedAt(HANDLE process) {
     FILETIME created = {0, 0}, exited, kernel, user;
     if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) created = FILETIME{0, 0};
@@ -143,7 +151,7 @@ bool StartCommand(const std::string& command, CommandRun& run, DWORD& error) {
         error = GetLastError();
         return false;
     }
-    if (!CreateJob(run) || !AssignProcessToJobObject(run.job, run.root.hProcess)) {
+    if (!JobsUsable || !CreateJob(run) || !AssignProcessToJobObject(run.job, run.root.hProcess)) {
         if (run.job) CloseHandle(run.job);
         if (run.port) CloseHandle(run.port);
         run.job = run.port = nullptr;

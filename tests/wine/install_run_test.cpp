@@ -18,10 +18,6 @@ std::string Item(int n, const std::string& label, int time, int lifeMs = 1500) {
            "=setup " + label + "\nTime" + i + "=" + std::to_string(time) + "\n";
 }
 
-double MsBetween(const LogEvent& earlier, const LogEvent& later) {
-    return (later.us - earlier.us) / 1000.0;
-}
-
 void ExpectBothImports(const WinePrefix& prefix) {
     EXPECT_EQ(prefix.QueryValue(TestKey, "SysHide"), "imported");
     EXPECT_EQ(prefix.QueryValue(TestKey, "RunOnce"), "imported");

@@ -88,8 +88,8 @@ std::string Env(const char* name) {
 }
 
 const E2EBuild& E2EBuild::Get() {
-    static const E2EBuild build{Env("INSTALLSEQ_EXE"), Env("INSTALLSEQ_HELPERS"),
-                                Env("INSTALLSEQ_WINE_TEMPLATE")};
+    static const E2EBuild build{Env("INSTALLSEQ_EXE"), Env("INSTALLWAIT_EXE"),
+                                Env("INSTALLSEQ_HELPERS"), Env("INSTALLSEQ_WINE_TEMPLATE")};
     return build;
 }
 
@@ -125,7 +125,12 @@ std::string WinePrefix::ReadFile(const std::string& belowDriveC) const {
 }
 
 void WinePrefix::CopyHelper(const std::string& helper, const std::string& belowDriveC) const {
-    Spawn({"cp", E2EBuild::Get().helpers + "/" + helper, HostPath(belowDriveC)}, {}, "");
+    CopyIn(E2EBuild::Get().helpers + "/" + helper, belowDriveC);
+}
+
+void WinePrefix::CopyIn(const std::string& hostPath, const std::string& belowDriveC) const {
+    if (Spawn({"cp", hostPath, HostPath(belowDriveC)}, {}, "") != 0)
+        ADD_FAILURE() << "cannot copy " << hostPath << " to C:\\" << belowDriveC;
 }
 
 int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
@@ -162,10 +167,10 @@ pid_t WinePrefix::StartWineProcess(const std::vector<std::string>& args, int tim
                                    const std::string& outputFile) const {
     std::vector<std::string> argv = {"timeout", "-k", "5", std::to_string(timeoutSeconds), "wine"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return StartProcess(argv,
-                        {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
-                         "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"},
-                        outputFile);
+    std::vector<std::string> environment = {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
+                                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"};
+    environment.insert(environment.end(), environment_.begin(), environment_.end());
+    return StartProcess(argv, environment, outputFile);
 }
 
 void WinePrefix::WaitForAll() const {
@@ -251,6 +256,7 @@ void WinePrefix::PrepareSysprep(const std::string& pathIni) const {
               "\"RunOnce\"=\"imported\"\r\n");
     CopyHelper("marker.exe", "sysprep/marker.exe");
     CopyHelper("fake_installer.exe", "sysprep/fake_installer.exe");
+    CopyIn(E2EBuild::Get().installwait, "sysprep/installwait.exe");
 }
 
 std::vector<LogEvent> WinePrefix::Log() const {
@@ -284,6 +290,17 @@ std::string FakeInstallerItem(const std::string& label, const std::string& title
                               int lifeMs) {
     return std::string("C:\\sysprep\\fake_installer.exe ") + ItemLog + " " + label + " \"" + title +
            "\" " + std::to_string(showAfterMs) + " " + std::to_string(lifeMs);
+}
+
+std::string EnglishList(const std::string& items, int num) {
+    return "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" + std::to_string(num) + "\r\n" +
+           items;
+}
+
+std::string ListItem(int n, const std::string& path, const std::string& title, int time) {
+    const std::string i = std::to_string(n);
+    return "Path" + i + "=" + path + "\r\nTitle" + i + "=" + title + "\r\nTime" + i + "=" +
+           std::to_string(time) + "\r\n";
 }
 
 const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,

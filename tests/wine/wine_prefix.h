@@ -13,8 +13,9 @@ std::string Env(const char* name);
 
 // Where the build under test and its helpers are; set by CTest.
 struct E2EBuild {
-    std::string installseq;  // the installseq.exe under test
-    std::string helpers;     // folder of the helper programs of the same build
+    std::string installseq;   // the installseq.exe under test
+    std::string installwait;  // the installwait.exe of the same build
+    std::string helpers;      // folder of the helper programs of the same build
     std::string templatePrefix;
     static const E2EBuild& Get();
 };
@@ -40,6 +41,10 @@ public:
     std::string ReadFile(const std::string& belowDriveC) const;
     // Copies a helper program of the build into the prefix.
     void CopyHelper(const std::string& helper, const std::string& belowDriveC) const;
+    // Copies a file of the host into the prefix.
+    void CopyIn(const std::string& hostPath, const std::string& belowDriveC) const;
+    // An environment variable ("NAME=value") every later wine command gets.
+    void AddEnvironment(const std::string& variable) { environment_.push_back(variable); }
 
     // Runs `wine args...` with a time limit; returns the exit code (124 or
     // 137 when the limit was hit). Output goes to *output when given.
@@ -74,7 +79,7 @@ public:
                            RegistryView view = RegistryView::Default) const;
 
     // The test's sysprep folder with the two registry files that mark their
-    // import, the helpers, and the install list given.
+    // import, the helpers, installwait.exe, and the install list given.
     void PrepareSysprep(const std::string& pathIni) const;
     // The events in C:\sysprep\log.txt, in the order written.
     std::vector<LogEvent> Log() const;
@@ -95,7 +100,13 @@ private:
 
     std::string root_;    // the test's temporary folder
     std::string prefix_;  // WINEPREFIX
+    std::vector<std::string> environment_;
 };
+
+// A command line that runs installwait.exe in the test's sysprep folder.
+inline std::string InstallwaitItem(const std::string& arguments) {
+    return "C:\\sysprep\\installwait.exe " + arguments;
+}
 
 // The log path items write to, as the items see it.
 inline const char ItemLog[] = "C:\\sysprep\\log.txt";
@@ -105,6 +116,15 @@ std::string MarkerItem(const std::string& label, int runMs = 0, int exitCode = 0
 // A command line that runs the fake installer launcher.
 std::string FakeInstallerItem(const std::string& label, const std::string& title, int showAfterMs,
                               int lifeMs);
+
+// An install list whose English section [ENUPath] holds Num and items (ListItem).
+std::string EnglishList(const std::string& items, int num);
+// Item n of a list: its Path, Title and Time lines.
+std::string ListItem(int n, const std::string& path, const std::string& title, int time);
+// Milliseconds from one logged event to another.
+inline double MsBetween(const LogEvent& earlier, const LogEvent& later) {
+    return (later.us - earlier.us) / 1000.0;
+}
 
 // The first event with this event name and label; fails the test when absent.
 const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,
