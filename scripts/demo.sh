@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the 32-bit installseq.exe and installtrace.exe and runs the sample
-# C:\sysprep in examples/ under installtrace, under Wine, then prints
-# installtrace's report: what each item did, in order, with times. The trace
-# and the reports are kept in build/demo/.
+# Builds the 32-bit installseq.exe, installwait.exe and installtrace.exe and
+# runs the demo's install list (examples/demo/path.ini: the sample's real
+# package through installwait, after three items of the project's stand-in
+# for a setup launcher) with the sample C:\sysprep of examples/, under
+# installtrace, under Wine, then prints installtrace's report: what each item
+# did, in order, with times. The trace and the reports are kept in build/demo/.
 #   scripts/demo.sh [LOCALE]    e.g. 00000407 for the German list
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,8 @@ export WINEPREFIX=$work/pfx
 sysprep=$WINEPREFIX/drive_c/sysprep
 mkdir -p "$sysprep/Demo Tools"
 cp examples/sysprep/* "$sysprep/"
-cp $build/helpers/fake_installer.exe $build/helpers/marker.exe "$sysprep/"
+cp examples/demo/path.ini "$sysprep/"
+cp $build/installwait.exe $build/helpers/fake_installer.exe "$sysprep/"
 cp $build/helpers/fake_installer.exe "$sysprep/Demo Tools/"
 
 # The sample's real Windows Installer package, built from its source.
@@ -38,8 +41,8 @@ fi
 mkdir -p "$WINEPREFIX/drive_c/installseq"
 cp $build/installseq.exe $build/installtrace.exe "$WINEPREFIX/drive_c/installseq/"
 echo "installseq.exe ($(stat -c %s $build/installseq.exe) bytes) run by installtrace.exe" \
-     "($(stat -c %s $build/installtrace.exe) bytes), sample C:\\sysprep from examples/," \
-     "Locale ${locale:-not set}"
+     "($(stat -c %s $build/installtrace.exe) bytes), installwait.exe ($(stat -c %s $build/installwait.exe)" \
+     "bytes), the demo's list with the sample C:\\sysprep from examples/, Locale ${locale:-not set}"
 echo
 set +e
 (cd "$WINEPREFIX/drive_c" && timeout 600 wine 'C:\installseq\installtrace.exe' --out 'C:\trace')

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The executables as they will be packed (the release's staging folder):
 # installseq stays lean in both builds (it imports only KERNEL32, USER32,
-# ADVAPI32 and msvcrt; the 32-bit one is under 32 KB), and every executable is
+# ADVAPI32 and msvcrt; the 32-bit one is under 32 KB), installwait imports
+# those alone too, and every executable is
 # signed, by the certificate given, exactly when signing was asked for.
 #   check_executables.sh STAGE SIGNING_RECORD
 set -euo pipefail
@@ -13,15 +14,17 @@ mapfile -t signing <"$record"
 for arch in x86 x64; do
   objdump=i686-w64-mingw32-objdump
   [ $arch = x64 ] && objdump=x86_64-w64-mingw32-objdump
-  for exe in installseq installplan installtrace; do
+  for exe in installseq installplan installtrace installwait; do
     file=$stage/$arch/$exe.exe
     [ -f "$file" ] || { fail "$file is missing"; continue; }
     headers=$($objdump -p "$file")
     echo "$arch/$exe.exe: $(stat -c %s "$file") bytes, imports $(awk '/DLL Name/ {print $3}' <<<"$headers" | tr '\n' ' ')"
-    if [ $exe = installseq ]; then
+    # installseq and installwait run on the machine being prepared, where
+    # nothing of their own is installed: Windows' own DLLs only.
+    if [ $exe = installseq ] || [ $exe = installwait ]; then
       imports=$(awk '/DLL Name/ {print toupper($3)}' <<<"$headers" | sort | tr '\n' ' ')
       [ "$imports" = "ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL " ] ||
-        fail "$arch/installseq.exe imports $imports"
+        fail "$arch/$exe.exe imports $imports"
     fi
     # The Authenticode signature is the file's certificate table: the
     # security entry of the data directory.

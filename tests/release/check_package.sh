@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The release zip holds exactly what it should: both builds' three
+# The release zip holds exactly what it should: both builds' four
 # executables as staged (signed when signing was on), the sample sysprep
 # folder as it is in the tree with the sample's Windows Installer package as
-# built, README.md, LICENSE, and SHA256SUMS naming every other file with its
+# built and the staged 32-bit installwait.exe, README.md, LICENSE, and SHA256SUMS naming every other file with its
 # right hash.
 #   check_package.sh ZIP STAGE SOURCE_DIR SAMPLE_MSI
 set -euo pipefail
@@ -15,10 +15,10 @@ fail() { echo "FAIL: $*"; status=1; }
 
 {
   for arch in x86 x64; do
-    for exe in installseq installplan installtrace; do echo "$arch/$exe.exe"; done
+    for exe in installseq installplan installtrace installwait; do echo "$arch/$exe.exe"; done
   done
   (cd "$source_dir/examples" && find sysprep -type f)
-  echo sysprep/acme-notes.msi
+  printf '%s\n' sysprep/acme-notes.msi sysprep/installwait.exe
   printf '%s\n' README.md LICENSE SHA256SUMS
 } | LC_ALL=C sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$work/packed"
@@ -36,10 +36,11 @@ grep -vx SHA256SUMS "$work/packed" | diff -u - "$work/summed" >"$work/difference
 $(cat "$work/difference")"
 
 for arch in x86 x64; do
-  for exe in installseq installplan installtrace; do
+  for exe in installseq installplan installtrace installwait; do
     cmp -s "$arch/$exe.exe" "$stage/$arch/$exe.exe" || fail "$arch/$exe.exe is not the staged one"
   done
 done
+cmp -s sysprep/installwait.exe "$stage/x86/installwait.exe" || fail "sysprep/installwait.exe is not the staged 32-bit one"
 for file in README.md LICENSE; do
   cmp -s "$file" "$source_dir/$file" || fail "$file differs from the tree's"
 done

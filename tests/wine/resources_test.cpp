@@ -26,11 +26,13 @@ struct Executable {
 };
 
 // installseq starts installers with CreateProcessA, which never asks for
-// elevation, and installtrace starts installseq.
+// elevation, and installtrace starts installseq; installwait inherits the
+// rights of the installseq that starts it, as any item does.
 const Executable Executables[] = {
     {"INSTALLSEQ_EXE", "installseq", "requireAdministrator"},
     {"INSTALLPLAN_EXE", "installplan", "asInvoker"},
     {"INSTALLTRACE_EXE", "installtrace", "requireAdministrator"},
+    {"INSTALLWAIT_EXE", "installwait", "asInvoker"},
 };
 
 // Windows Vista, 7, 8, 8.1 and 10/11, as the compatibility section names them.
