@@ -313,7 +313,8 @@ mkdir -p "$root/build/bench-results"
 cp "$sysprep"/*.txt "$sysprep"/*.lst "$work"/m_* "$root/build/bench-results/"
 cp -r "$WINEPREFIX/drive_c/traces" "$root/build/bench-results/"
 
-# The prose of docs/performance.md stays; what follows its marker line is replaced.
+# The prose of docs/performance.md stays; what follows its marker line is
+# replaced, up to installwait's figures.
 if [ $write -eq 1 ]; then
   {
     [ -f "$root/docs/performance.md" ] && sed '/^<!-- figures -->$/,$d' "$root/docs/performance.md"
@@ -327,6 +328,11 @@ if [ $write -eq 1 ]; then
     echo "$table"
     echo
     echo "Checks: $checks."
+    # bench/installwait.sh's figures, which follow, stay.
+    if grep -qx '<!-- installwait figures -->' "$root/docs/performance.md"; then
+      echo
+      sed -n '/^<!-- installwait figures -->$/,$p' "$root/docs/performance.md"
+    fi
   } >"$work/performance.md"
   cp "$work/performance.md" "$root/docs/performance.md"
   echo "bench: wrote docs/performance.md" >&2

@@ -48,11 +48,3 @@ bool StartExpandedCommand(const std::string& command, CommandRun& run, DWORD& er
 DWORD TimeLimitMs(const WaitOptions& options) {
     return options.timeLimitSeconds ? DWORD(options.timeLimitSeconds) * 1000 : INFINITE;
 }
-
-unsigned long RunCommandHere(const WaitOptions& options) {
-    CommandRun run;
-    DWORD error = 0;
-    if (!StartExpandedCommand(options.command, run, error)) return error;
-    ResumeCommand(run);
-    return FollowCommand(run, TimeLimitMs(options));
-}

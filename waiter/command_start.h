@@ -19,6 +19,3 @@ bool StartExpandedCommand(const std::string& command, CommandRun& run, DWORD& er
 // --time-limit in milliseconds; INFINITE without one.
 DWORD TimeLimitMs(const WaitOptions& options);
 
-// Runs the command in this process and follows it to its last process's end:
-// its exit code, or the error of a start that failed.
-unsigned long RunCommandHere(const WaitOptions& options);

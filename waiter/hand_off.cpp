@@ -16,20 +16,26 @@ const char WindowClass[] = "InstallShield_Win";
 // While no searcher's handle shows up, the window stays this long after the
 // launcher has ended: installseq searches for about a minute.
 const DWORD UnfoundWindowMs = 60000;
-// How often the searcher's handles are looked at once the command has ended.
+// How often the searcher's handles are looked at while the command runs (once
+// seen, its handle stays until this process ends: installseq waits on it), and
+// once the command has ended.
+const DWORD HandleCheckWhileRunningMs = 250;
 const DWORD HandleCheckMs = 50;
 // Where the searcher cannot be looked at, the window stays this long after the
 // launcher has ended: installseq's first searches come half a second apart.
 const DWORD UnwatchedWindowMs = 5000;
 
 // What the launcher hands the follower, in one word of its command line: the
-// pipe the follower reports on and the searcher as handle values, the title
-// as hex bytes. The follower writes to the pipe, once its window is up, the
-// result of the command's start: 0, or the Windows error of a start that
-// failed; a follower that ends without writing closes the pipe unwritten.
+// pipe the follower reports on, the command's root process, job and port (0:
+// none) as handle values, the Windows error of a start that failed (0: it
+// started), and the title as hex bytes. The follower writes a byte to the pipe
+// once its window is up; one that ends without writing closes it unwritten.
 struct HandOffWord {
     HANDLE report;
-    HANDLE searcher;  // null: none could be opened
+    HANDLE root;
+    HANDLE job;
+    HANDLE port;
+    DWORD startError;
     std::string title;
 };
 
@@ -63,15 +69,20 @@ std::string HandleText(HANDLE handle) {
 }
 
 bool ReadHandOffWord(const std::string& word, HandOffWord& handOff) {
-    const size_t first = word.find(',');
-    const size_t second = first == std::string::npos ? first : word.find(',', first + 1);
-    if (second == std::string::npos) return false;
-    char* end = nullptr;
-    handOff.report = reinterpret_cast<HANDLE>(ULONG_PTR(std::strtoull(word.c_str(), &end, 16)));
-    if (end != word.c_str() + first) return false;
-    handOff.searcher = reinterpret_cast<HANDLE>(ULONG_PTR(std::strtoull(word.c_str() + first + 1, &end, 16)));
-    if (end != word.c_str() + second) return false;
-    return FromHex(word.substr(second + 1), handOff.title);
+    ULONG_PTR values[5];
+    const char* at = word.c_str();
+    for (ULONG_PTR& value : values) {
+        char* end = nullptr;
+        value = ULONG_PTR(std::strtoull(at, &end, 16));
+        if (end == at || *end != ',') return false;
+        at = end + 1;
+    }
+    handOff.report = reinterpret_cast<HANDLE>(values[0]);
+    handOff.root = reinterpret_cast<HANDLE>(values[1]);
+    handOff.job = reinterpret_cast<HANDLE>(values[2]);
+    handOff.port = reinterpret_cast<HANDLE>(values[3]);
+    handOff.startError = DWORD(values[4]);
+    return FromHex(at, handOff.title) && (handOff.root || handOff.startError);
 }
 
 std::string OwnPath() {
@@ -131,7 +142,8 @@ DWORD WINAPI FollowOnThread(LPVOID parameter) {
 // Keeps the window after the command has ended until the searcher holds a
 // handle to this process (it has found the window and waits for us), it has
 // ended, or it has had the time to search and has not found the window.
-void KeepWindowUntilFound(HANDLE searcher, DWORD readyTick) {
+void KeepWindowUntilFound(HANDLE searcher, DWORD readyTick, bool found) {
+    if (found) return;
     if (!searcher) {
         const DWORD spent = GetTickCount() - readyTick;
         if (spent < UnwatchedWindowMs) PumpUntil(nullptr, UnwatchedWindowMs - spent);
@@ -146,35 +158,45 @@ void KeepWindowUntilFound(HANDLE searcher, DWORD readyTick) {
 
 }  // namespace
 
-unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options) {
+unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options, CommandRun* run,
+                       DWORD startError) {
+    // The command runs first: nothing of the hand-off stands between it and
+    // the item before.
+    if (run) ResumeCommand(*run);
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE reportRead = nullptr, reportWrite = nullptr;
-    if (!CreatePipe(&reportRead, &reportWrite, &inherited, 0)) return RunCommandHere(options);
-    SetHandleInformation(reportRead, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE searcher = OpenSearcher();
-    std::string line = "\"" + OwnPath() + "\" --hand-off=" + HandleText(reportWrite) + "," +
-                       HandleText(searcher) + "," + Hex(windowTitle);
-    if (options.timeLimitSeconds) line += " --time-limit=" + std::to_string(options.timeLimitSeconds);
-    line += " -- " + options.command;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION follower;
-    const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &follower) != FALSE;
-    // Only the follower holds the pipe's writing end now: when it ends
-    // without writing, the read below fails.
-    CloseHandle(reportWrite);
-    if (searcher) CloseHandle(searcher);
-    if (!started) {
+    PROCESS_INFORMATION follower = {};
+    bool followed = CreatePipe(&reportRead, &reportWrite, &inherited, 0) != FALSE;
+    if (followed) {
+        SetHandleInformation(reportRead, HANDLE_FLAG_INHERIT, 0);
+        if (run) InheritCommand(*run);
+        std::string line = "\"" + OwnPath() + "\" --hand-off=" + HandleText(reportWrite) + "," +
+                           HandleText(run ? run->root.hProcess : nullptr) + "," +
+                           HandleText(run ? run->job : nullptr) + "," + HandleText(run ? run->port : nullptr) +
+                           "," + HandleText(reinterpret_cast<HANDLE>(ULONG_PTR(startError))) + "," +
+                           Hex(windowTitle);
+        if (options.timeLimitSeconds) line += " --time-limit=" + std::to_string(options.timeLimitSeconds);
+        line += " -- " + options.command;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        followed = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &follower) != FALSE;
+        // Only the follower holds the pipe's writing end now: when it ends
+        // without writing, the read below fails.
+        CloseHandle(reportWrite);
+    }
+    if (!followed) {
         // Nothing to hand over to: the command is followed here, and installseq
         // searches its minute after it.
-        CloseHandle(reportRead);
-        return RunCommandHere(options);
+        if (reportRead) CloseHandle(reportRead);
+        return run ? FollowCommand(*run, TimeLimitMs(options)) : startError;
     }
+    if (run) ReleaseCommand(*run);
     CloseHandle(follower.hThread);
-    DWORD code = 0, read = 0;
-    if (!ReadFile(reportRead, &code, sizeof code, &read, nullptr) || read != sizeof code) {
-        // No window: the follower runs the command to its end.
+    char ready = 0;
+    DWORD code = startError, read = 0;
+    if (!ReadFile(reportRead, &ready, sizeof ready, &read, nullptr) || read != sizeof ready) {
+        // No window: the follower follows the command to its end.
         WaitForSingleObject(follower.hProcess, INFINITE);
         if (!GetExitCodeProcess(follower.hProcess, &code)) code = GetLastError();
     }
@@ -189,35 +211,39 @@ unsigned long FollowHandedOver(const WaitOptions& options) {
         WriteLine("installwait: --hand-off is installwait's own, not for use", true);
         return WaitExitBadUsage;
     }
-    CommandRun run;
-    DWORD startError = 0;
-    const bool started = StartExpandedCommand(options.command, run, startError);
+    const bool started = handOff.startError == 0;
+    CommandRun run = started ? CommandRunOf(handOff.root, handOff.job, handOff.port) : CommandRun{};
+    const HANDLE searcher = OpenSearcher();
     // Without a window there is nothing to find: the launcher then waits until
     // this process ends, which follows the command to its end all the same.
     // A command that could not start is handed over too, so that installseq
     // goes on at once instead of searching its minute.
     const HWND window = CreateHandOffWindow(handOff.title);
     if (window) {
+        const char ready = 1;
         DWORD written = 0;
-        WriteFile(handOff.report, &startError, sizeof startError, &written, nullptr);
+        WriteFile(handOff.report, &ready, sizeof ready, &written, nullptr);
     }
     CloseHandle(handOff.report);
     const DWORD readyTick = GetTickCount();
-    FollowThread follow = {&run, TimeLimitMs(options), startError};
+    FollowThread follow = {&run, TimeLimitMs(options), handOff.startError};
+    bool found = false;
     if (started) {
-        ResumeCommand(run);
         const HANDLE thread = CreateThread(nullptr, 0, FollowOnThread, &follow, 0, nullptr);
         if (thread) {
-            PumpUntil(thread, INFINITE);
+            // Whether installseq has found the window is looked at meanwhile,
+            // so that the end of a long command costs no search of handles.
+            while (!PumpUntil(thread, found || !searcher ? INFINITE : HandleCheckWhileRunningMs))
+                found = window && SearcherHoldsHandleToUs(searcher);
             CloseHandle(thread);
         } else {
             FollowOnThread(&follow);
         }
     }
     if (window) {
-        KeepWindowUntilFound(handOff.searcher, readyTick);
+        KeepWindowUntilFound(searcher, readyTick, found);
         DestroyWindow(window);
     }
-    if (handOff.searcher) CloseHandle(handOff.searcher);
+    if (searcher) CloseHandle(searcher);
     return follow.exitCode;
 }

@@ -1,8 +1,8 @@
 // The hand-off to installseq. installseq waits for the process it started (the
 // launcher), then looks every half second, for about a minute, for a window of
 // class InstallShield_Win whose title holds the item's Title, and waits for
-// the process that owns it. So the launcher starts a second installwait
-// process, the follower, which starts the command, puts up such a window
+// the process that owns it. So the launcher starts the command and then a
+// second installwait process, the follower, which puts up such a window
 // (hidden) and keeps it until the command's last process has ended; the
 // launcher ends only once the window is there. The follower keeps its window
 // after the command has ended until installseq has found it (its handle to the
@@ -13,12 +13,16 @@
 #include <string>
 
 #include "companion/wait_command.h"
+#include "waiter/process_tree.h"
 
-// The launcher: starts the follower with the window title and the command, and
-// returns once the follower's window is up: 0, or the Windows error of a
-// command that could not be started. When the follower can put up no window,
-// it waits for the follower's end and returns its exit code.
-unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options);
+// The launcher, with the command started suspended (run), or startError when
+// it could not be started (run null): lets the command run, hands it to a
+// follower with the window title, and returns once the follower's window is
+// up: 0, or startError. When the follower can put up no window, it waits for
+// the follower's end and returns its exit code; when no follower can be
+// started, it follows the command itself.
+unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options, CommandRun* run,
+                       DWORD startError);
 
 // The follower (started with --hand-off): runs the command, holds the window,
 // returns the command's exit code.

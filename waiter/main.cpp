@@ -78,8 +78,14 @@ unsigned long RunInstallWait(const std::string& commandLine) {
     }
     if (!options.handOff.empty()) return FollowHandedOver(options);
     std::string title = options.title;
-    if (options.titleGiven || ListTitle(commandLine, title)) return HandOver(title, options);
-    return RunCommandHere(options);
+    const bool handOff = options.titleGiven || ListTitle(commandLine, title);
+    CommandRun run;
+    DWORD startError = 0;
+    const bool started = StartExpandedCommand(options.command, run, startError);
+    if (handOff) return HandOver(title, options, started ? &run : nullptr, startError);
+    if (!started) return startError;
+    ResumeCommand(run);
+    return FollowCommand(run, TimeLimitMs(options));
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ bool WaitForJob(CommandRun& run, DWORD startTick, DWORD limitMs) {
     }
 }
 
+// Without a job the processes are found by their parents, from the root on.
+void KnowRoot(CommandRun& run) {
+    HANDLE own;
+    if (!DuplicateHandle(GetCurrentProcess(), run.root.hProcess, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return;
+    }
+    run.known.push_back(TreeProcess{run.root.dwProcessId, own, CreatedAt(run.root.hProcess)});
+}
+
 bool Known(const CommandRun& run, DWORD pid, const FILETIME& created) {
     for (const TreeProcess& process : run.known)
         if (process.pid == pid && CompareFileTime(&process.created, &created) == 0) return true;
@@ -155,12 +165,33 @@ bool StartCommand(const std::string& command, CommandRun& run, DWORD& error) {
         if (run.job) CloseHandle(run.job);
         if (run.port) CloseHandle(run.port);
         run.job = run.port = nullptr;
-        HANDLE own;
-        DuplicateHandle(GetCurrentProcess(), run.root.hProcess, GetCurrentProcess(), &own, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-        run.known.push_back(TreeProcess{run.root.dwProcessId, own, CreatedAt(run.root.hProcess)});
+        KnowRoot(run);
     }
     return true;
+}
+
+void InheritCommand(const CommandRun& run) {
+    for (HANDLE handle : {run.root.hProcess, run.job, run.port})
+        if (handle) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+}
+
+CommandRun CommandRunOf(HANDLE root, HANDLE job, HANDLE port) {
+    CommandRun run{};
+    run.root.hProcess = root;
+    run.root.dwProcessId = GetProcessId(root);
+    run.job = job;
+    run.port = port;
+    if (!job) KnowRoot(run);
+    return run;
+}
+
+void ReleaseCommand(CommandRun& run) {
+    if (run.root.hThread) CloseHandle(run.root.hThread);
+    if (run.root.hProcess) CloseHandle(run.root.hProcess);
+    if (run.job) CloseHandle(run.job);
+    if (run.port) CloseHandle(run.port);
+    for (const TreeProcess& process : run.known) CloseHandle(process.handle);
+    run = CommandRun{};
 }
 
 void ResumeCommand(CommandRun& run) {
@@ -176,10 +207,6 @@ DWORD FollowCommand(CommandRun& run, DWORD timeLimitMs) {
     if (!ended) EndAll(run);
     DWORD code = WaitExitTimeLimit;
     if (ended && !GetExitCodeProcess(run.root.hProcess, &code)) code = GetLastError();
-    CloseHandle(run.root.hProcess);
-    if (run.job) CloseHandle(run.job);
-    if (run.port) CloseHandle(run.port);
-    for (const TreeProcess& process : run.known) CloseHandle(process.handle);
-    run = CommandRun{};
+    ReleaseCommand(run);
     return code;
 }

@@ -31,6 +31,15 @@ bool StartCommand(const std::string& command, CommandRun& run, DWORD& error);
 // Lets the command run.
 void ResumeCommand(CommandRun& run);
 
+// Makes the handles that follow the command inheritable, so that a process
+// started with handle inheritance can follow it (CommandRunOf).
+void InheritCommand(const CommandRun& run);
+// A command another process started and resumed, from its root process's
+// handle and its job and port (both null: followed by the process list).
+CommandRun CommandRunOf(HANDLE root, HANDLE job, HANDLE port);
+// Closes this process's handles to the command, ending nothing.
+void ReleaseCommand(CommandRun& run);
+
 // Waits until the command's last process has ended, or timeLimitMs (INFINITE:
 // none) has passed, when every process of the command still running is ended.
 // Returns the command's own exit code, or WaitExitTimeLimit. Closes what

@@ -6,8 +6,9 @@
 
 #include <windows.h>
 
-// The process that started this one, opened (inheritable) so that its handle
-// table can be read and its end waited for; null when it cannot be.
+// The process that started the launcher, this process's parent, opened so
+// that its handle table can be read and its end waited for; null when it
+// cannot be. Called while the launcher still runs.
 HANDLE OpenSearcher();
 
 // Whether searcher holds a handle to the calling process.
