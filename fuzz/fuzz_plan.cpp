@@ -1,7 +1,8 @@
 // Arbitrary install list bytes through installplan's whole plan: the reading
 // installseq does (the configuration code over the host's profile services),
-// every family of checks, and both renderers; and the readers of the
-// installers' own command lines over every item's command line. The input:
+// every family of checks (installwait's items among them), and both
+// renderers; and the readers of the installers' own command lines over every
+// item's command line. The input:
 //   byte 0   bits 0-1: the Locale (00000409, 00000407, 12345, none);
 //            bit 2: the values are read from the first half of the list only,
 //            so that the values and the file's text disagree, as they do where
@@ -53,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Check(nlohmann::json::accept(json));
     Check(!PlanText(plan).empty());
     for (const PlannedItem& item : plan.items) {
+        // Only installwait hands an item over, with a window whose title
+        // holds the item's Title; what it runs lies within the Path.
+        if (item.followUp == FollowUp::Installwait)
+            Check(item.wait && item.wait->handsOver &&
+                  WindowTitleMatches(item.wait->windowTitle, item.title));
+        if (item.wait && item.wait->runs)
+            Check(item.wait->commandAt <= item.path.size() &&
+                  item.path.compare(item.wait->commandAt, std::string::npos,
+                                    item.wait->command) == 0);
         const MsiexecCommand msiexec = ReadMsiexecCommand(item.path);
         Check(msiexec.uiOption.empty() || msiexec.uiOption.size() <= item.path.size());
         const NsisCommand nsis = ReadNsisCommand(item.path);

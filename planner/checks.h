@@ -2,9 +2,11 @@
 //   checks_file.cpp     the file's encoding, its section lines, duplicates
 //   checks_list.cpp     the tag, the list section, Num, keys beyond Num
 //   checks_item.cpp     each item's Path, Title and Time as written
-//   checks_program.cpp  the program each item starts, and where it is found
+//   checks_program.cpp  the program a command line starts, and where it is found
 //   checks_installer.cpp  what that program is (a program at all, an installer
 //                       engine) and how the engine behaves in a run
+//   checks_wait.cpp     an item run through installwait: its options, the
+//                       command it runs, the window it hands the item over with
 #pragma once
 
 #include <string>
@@ -28,7 +30,38 @@ struct CheckContext {
     }
 };
 
+// A command line checked as Windows starts it: an item's Path, which
+// installseq starts, or the command installwait runs for an installwait item
+// (its variables expanded). The warnings' words say which.
+struct CheckedCommand {
+    const PlannedItem& item;  // its number, Path and Title, as read
+    std::string line;
+    const WaitPlan* wait;  // installwait runs it; nullptr: installseq does
+
+    // "Item 4" / "Item 4 runs installwait, whose command", before a verb.
+    std::string Subject() const;
+    // "Path4" / "The command installwait runs in Path4", before a verb.
+    std::string Written() const;
+    std::string Key() const;       // "Path4"
+    const char* Starter() const;   // the program that starts the line
+    // The Path up to the command, for a fixed Path: "Path4=", or "Path4="
+    // followed by installwait and its options.
+    std::string FixPrefix() const;
+    // What follows for the item when the line starts nothing: installseq
+    // passes the item over; installwait ends with the error of the start,
+    // and hands the item over all the same where it can.
+    std::string NothingStarts() const;
+    // The first %NAME% in text that installwait expands if the run has such
+    // a variable, which is not known here; empty when there is none.
+    std::string UnresolvedIn(const std::string& text) const;
+};
+
+CheckedCommand ItemCommand(const PlannedItem& item);
+CheckedCommand WrappedCommand(const PlannedItem& item, const WaitPlan& wait);
+
 extern const char TagSectionName[];
+// Where installwait is put, in the fixes the warnings offer.
+extern const char SuggestedInstallwait[];
 
 // Whether the file's text cannot be read as lines at all (UTF-16 that the
 // profile functions do not take): then the other checks name no causes.
@@ -37,8 +70,16 @@ bool TextUnreadable(const ListFile& file);
 void CheckFileText(const CheckContext& context);
 void CheckList(const CheckContext& context);
 void CheckItemValues(const CheckContext& context, const PlannedItem& item);
-void CheckProgram(const CheckContext& context, PlannedItem& item);
-void CheckInstaller(const CheckContext& context, PlannedItem& item);
+void CheckProgram(const CheckContext& context, const CheckedCommand& command,
+                  StartedProgram& started);
+void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
+                    StartedProgram& started);
+// An item whose program is installwait: reads its options, checks the command
+// it runs (the item's program becomes that command's) and the hand-off.
+bool IsInstallwait(const StartedProgram& started);
+void CheckWait(const CheckContext& context, PlannedItem& item);
+// The follow-up of an item whose checks have run.
+FollowUp FollowUpOf(const CheckContext& context, const PlannedItem& item);
 
 // Shared wording.
 std::string Quote(const std::string& text);

@@ -1,18 +1,17 @@
-// What an item's program is and how its installer engine behaves in a run: a
-// file that Windows cannot start as a program; the engine, told from the
-// command (msiexec) or, with --root, from the program's file; an installer
-// that waits for a click; a package that msiexec cannot find; and the minute
-// of searching after an installer that never shows a window of class
-// InstallShield_Win. The installers' own command lines are read in
-// installer_command.cpp.
+// What the program of a command line (an item's Path, or the command
+// installwait runs for an item) is and how its installer engine behaves in a
+// run: a file that Windows cannot start as a program; the engine, told from
+// the command (msiexec) or, with --root, from the program's file; an
+// installer that waits for a click; a package that msiexec cannot find; and
+// the minute of searching after an installer that never shows a window of
+// class InstallShield_Win (which installwait spares). The installers' own
+// command lines are read in installer_command.cpp.
 #include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "planner/checks.h"
 #include "planner/installer_command.h"
 
 namespace {
-
-std::string Number(const PlannedItem& item) { return std::to_string(item.number); }
 
 // ---- Files that are no program ---------------------------------------------
 
@@ -76,9 +75,9 @@ std::string ExtensionOf(const std::string& program) {
 // --root by its content (a package named setup.exe is still a package:
 // Windows goes by the content, and fails with error 193 here as well,
 // measured under Wine).
-const FileKind* NotAProgram(const PlannedItem& item) {
-    std::string extension = ExtensionOf(item.program);
-    if (item.engineSource == EngineSource::File && item.engine == InstallerEngine::Msi)
+const FileKind* NotAProgram(const StartedProgram& started) {
+    std::string extension = ExtensionOf(started.program);
+    if (started.engineSource == EngineSource::File && started.engine == InstallerEngine::Msi)
         extension = ".msi";
     for (const FileKind& kind : NotPrograms)
         if (extension == kind.extension) return &kind;
@@ -87,23 +86,25 @@ const FileKind* NotAProgram(const PlannedItem& item) {
 
 // The program as the command line writes it (quoted where it has a blank),
 // and the arguments after it.
-void ProgramAndArguments(const PlannedItem& item, std::string& program, std::string& arguments) {
-    const ProgramSplit split = SplitCommandLine(item.path);
-    program = item.program;
+void ProgramAndArguments(const CheckedCommand& command, const StartedProgram& started,
+                         std::string& program, std::string& arguments) {
+    const std::string& line = command.line;
+    program = started.program;
     arguments.clear();
-    if (!split.candidates.empty() && split.candidates[split.intended] == item.program) {
-        program = Trimmed(item.path.substr(0, split.argumentsAt));
-        arguments = item.path.substr(split.argumentsAt);
+    if (started.argumentsAt > 0 && started.argumentsAt <= line.size()) {
+        program = Trimmed(line.substr(0, started.argumentsAt));
+        arguments = line.substr(started.argumentsAt);
     }
     if (program.find(' ') != std::string::npos && program[0] != '"')
         program = "\"" + program + "\"";
 }
 
 // The Path that runs the file as it is meant to run, or what to do instead.
-std::string RightWay(const PlannedItem& item, const FileKind& kind) {
+std::string RightWay(const CheckedCommand& command, const StartedProgram& started,
+                     const FileKind& kind) {
     std::string file, arguments;
-    ProgramAndArguments(item, file, arguments);
-    const std::string path = "Path" + Number(item) + "=";
+    ProgramAndArguments(command, started, file, arguments);
+    const std::string path = command.FixPrefix();
     const MsiexecCommand msiexec = ReadMsiexecCommand(arguments);
     const bool quiet = !msiexec.uiOption.empty() && msiexec.ui != MsiexecCommand::Ui::Full &&
                        msiexec.ui != MsiexecCommand::Ui::EndDialog;
@@ -203,26 +204,56 @@ const KnownProgram* WindowsProgram(const std::string& program) {
 
 // ---- Warnings --------------------------------------------------------------------
 
-void WarnNoWindow(const CheckContext& context, PlannedItem& item, const std::string& what,
-                  bool runsWhatItIsGiven) {
-    item.searchedInVain = true;
-    context.Warn(item.number, "no-installer-window",
-                 "Item " + Number(item) + " runs " + what +
+// The same Path run through installwait, which hands the item over to
+// installseq: what the warning offers, or why it cannot.
+std::string ThroughInstallwait(const PlannedItem& item) {
+    const std::string key = "Path" + std::to_string(item.number);
+    const std::string path = std::string(SuggestedInstallwait) + " " + item.path;
+    const std::string lowerTitle =
+        HasUpperAscii(item.title) ? " (with Title" + std::to_string(item.number) + " in lower case)"
+                                  : "";
+    if (path.size() > PathCapacity)
+        return "installwait would have installseq follow it to its end instead, but " +
+               std::string(SuggestedInstallwait) + " before " + key + " makes " +
+               std::to_string(path.size()) + " characters, beyond the " +
+               std::to_string(PathCapacity) + " installseq reads: shorten " + key +
+               " to run it through installwait" + lowerTitle;
+    return "run the same Path through installwait, which has installseq follow it to its end "
+           "instead" + lowerTitle + ": " + key + "=" + path;
+}
+
+// installwait waits for the whole of its command and hands it over: the
+// program's window no longer matters then, and the follow-up says what does.
+void WarnNoWindow(const CheckContext& context, const CheckedCommand& command,
+                  StartedProgram& started, const std::string& what, bool runsWhatItIsGiven) {
+    started.showsNoInstallerWindow = true;
+    if (command.wait) return;
+    context.Warn(command.item.number, "no-installer-window",
+                 "Item " + std::to_string(command.item.number) + " runs " + what +
                      ", which never shows a window of class InstallShield_Win: after it ends, "
                      "installseq searches for one for about a minute in vain before it goes on" +
                      (runsWhatItIsGiven ? " (unless what it runs leaves an InstallShield "
                                           "installer with its window open)"
                                         : "") +
-                     "; the estimate counts that minute, and nothing in the list shortens it.");
+                     "; the estimate counts that minute; " + ThroughInstallwait(command.item) +
+                     ".");
 }
 
-void WarnHolds(const CheckContext& context, PlannedItem& item, const std::string& why,
-               const std::string& fix) {
-    item.waitsForAClick = true;
-    context.Warn(item.number, "installer-not-silent",
-                 "Item " + Number(item) + " runs " + why +
-                     " and waits for a click: installseq waits for it without a time limit, so "
-                     "the run holds until someone answers; " + fix + ".");
+void WarnHolds(const CheckContext& context, const CheckedCommand& command,
+               StartedProgram& started, const std::string& why, const std::string& fix) {
+    started.waitsForAClick = true;
+    std::string held = "installseq waits for it without a time limit, so the run holds until "
+                       "someone answers";
+    if (command.wait && command.wait->timeLimitSeconds > 0)
+        held = "installwait waits for it until its --time-limit of " +
+               std::to_string(command.wait->timeLimitSeconds) +
+               " s runs out and then ends it, unfinished";
+    else if (command.wait)
+        held = "installwait waits for it without a time limit, and installseq for installwait, "
+               "so the run holds until someone answers";
+    context.Warn(command.item.number, "installer-not-silent",
+                 command.Subject() + " runs " + why + " and waits for a click: " + held + "; " +
+                     fix + ".");
 }
 
 // The first word of the arguments that names a package, for the advice.
@@ -240,18 +271,20 @@ std::string PackageNamed(const std::string& arguments) {
     return "<package>.msi";
 }
 
-void CheckMsiexec(const CheckContext& context, PlannedItem& item, const std::string& arguments) {
-    const std::string path = "Path" + Number(item);
+void CheckMsiexec(const CheckContext& context, const CheckedCommand& checked,
+                  StartedProgram& started, const std::string& arguments) {
+    const std::string path = checked.Key();
     const MsiexecCommand command = ReadMsiexecCommand(arguments);
     if (command.help || command.action.empty()) {
-        WarnHolds(context, item,
+        WarnHolds(context, checked, started,
                   command.help ? "msiexec with /? (or /help), so msiexec shows its usage in a "
                                  "window"
                                : "msiexec with no package to act on (such as /i <package>), "
                                  "so msiexec shows its usage in a window",
-                  "write " + path + "=msiexec /i " + PackageNamed(arguments) + " /qn");
+                  "write " + checked.FixPrefix() + "msiexec /i " + PackageNamed(arguments) +
+                      " /qn");
     } else if (command.ui == MsiexecCommand::Ui::Full) {
-        WarnHolds(context, item,
+        WarnHolds(context, checked, started,
                   command.uiOption.empty()
                       ? "msiexec without a quiet display option (/qn, /quiet or /passive), so "
                         "Windows Installer shows the package's dialogs"
@@ -261,87 +294,91 @@ void CheckMsiexec(const CheckContext& context, PlannedItem& item, const std::str
                                             : "write /qn instead of " + command.uiOption) +
                       " (or /passive for a progress bar)");
     } else if (command.ui == MsiexecCommand::Ui::EndDialog) {
-        WarnHolds(context, item,
+        WarnHolds(context, checked, started,
                   "msiexec with " + command.uiOption + ", so Windows Installer shows a dialog "
                   "box at the end of the installation",
                   "write /qn (or /qb) without the +");
     }
     if (!context.image) return;
     for (const std::string& package : command.packages) {
+        if (!checked.UnresolvedIn(package).empty()) continue;  // cannot tell where it is
         const ProgramLookup lookup = LookUpFile(*context.image, package);
         if (lookup.result != ProgramLookup::NotFound) continue;
-        context.Warn(item.number, "package-not-found",
-                     "Item " + Number(item) + " has msiexec install " + package +
+        context.Warn(checked.item.number, "package-not-found",
+                     checked.Subject() + " has msiexec install " + package +
                          ", which is not found below " + context.image->root +
                          " (standing for C:\\): msiexec cannot open it, so nothing is "
                          "installed; fix " + path + " or add the package to the image.");
     }
 }
 
-void CheckNsis(const CheckContext& context, PlannedItem& item) {
-    const NsisCommand command = ReadNsisCommand(item.path);
+void CheckNsis(const CheckContext& context, const CheckedCommand& checked,
+               StartedProgram& started) {
+    const NsisCommand command = ReadNsisCommand(checked.line);
     if (command.silent) return;
-    const std::string who = item.program + ", an NSIS installer, ";
+    const std::string who = started.program + ", an NSIS installer, ";
     if (command.silentInFolder)
-        WarnHolds(context, item,
+        WarnHolds(context, checked, started,
                   who + "with /S after /D=, which takes the rest of the line as the folder to "
                         "install to, so it shows its wizard",
                   "put /S before /D=");
     else if (command.lowerCaseSilent)
-        WarnHolds(context, item,
+        WarnHolds(context, checked, started,
                   who + "with /s, which NSIS does not take for /S (its options are "
                         "case-sensitive), so it shows its wizard",
                   "write /S");
     else
-        WarnHolds(context, item, who + "without /S, so it shows its wizard",
+        WarnHolds(context, checked, started, who + "without /S, so it shows its wizard",
                   "add /S (upper case, a word of its own, before any /D=)");
 }
 
 // With --root: the engine, told from the program's file.
-void TellEngineFromFile(PlannedItem& item) {
+void TellEngineFromFile(StartedProgram& started) {
     InstallerEngine engine;
-    if (item.imageFile.empty() || !DetectEngineOfFile(item.imageFile, &engine)) return;
-    item.engine = engine;
-    item.engineSource = EngineSource::File;
+    if (started.imageFile.empty() || !DetectEngineOfFile(started.imageFile, &engine)) return;
+    started.engine = engine;
+    started.engineSource = EngineSource::File;
 }
 
 }  // namespace
 
-void CheckInstaller(const CheckContext& context, PlannedItem& item) {
-    if (item.starts == Starts::No || item.program.empty()) return;
-    TellEngineFromFile(item);
-    const std::string n = Number(item);
-    if (const FileKind* kind = NotAProgram(item)) {
-        item.starts = Starts::No;
-        item.remark = std::string("not started: ") + kind->what + " is not a program";
-        context.Warn(item.number, "not-a-program",
-                     "Item " + n + " names " + item.program + ", " + kind->what +
+void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
+                    StartedProgram& started) {
+    if (started.starts == Starts::No || started.program.empty()) return;
+    TellEngineFromFile(started);
+    if (const FileKind* kind = NotAProgram(started)) {
+        started.starts = Starts::No;
+        started.remark = std::string("not started: ") + kind->what + " is not a program";
+        context.Warn(command.item.number, "not-a-program",
+                     command.Subject() + " names " + started.program + ", " + kind->what +
                          ", as its program: Windows starts only programs (CreateProcessA fails "
-                         "with error 193), so nothing is started and the item costs only its "
-                         "pause; " + RightWay(item, *kind) + ".");
+                         "with error 193), so " + command.NothingStarts() + "; " +
+                         RightWay(command, started, *kind) + ".");
         return;
     }
     std::string program, arguments;
-    ProgramAndArguments(item, program, arguments);
-    const KnownProgram* windows = WindowsProgram(item.program);
-    const std::string extension = ExtensionOf(item.program);
+    ProgramAndArguments(command, started, program, arguments);
+    const KnownProgram* windows = WindowsProgram(started.program);
+    const std::string extension = ExtensionOf(started.program);
     if (windows && windows->role == Role::Msiexec) {
-        item.engine = InstallerEngine::Msi;
-        item.engineSource = EngineSource::Command;
-        CheckMsiexec(context, item, arguments);
-        WarnNoWindow(context, item, windows->what, false);
+        started.engine = InstallerEngine::Msi;
+        started.engineSource = EngineSource::Command;
+        CheckMsiexec(context, command, started, arguments);
+        WarnNoWindow(context, command, started, windows->what, false);
     } else if (windows && windows->role == Role::Wusa) {
         if (!WusaQuiet(arguments))
-            WarnHolds(context, item,
+            WarnHolds(context, command, started,
                       "wusa without /quiet, so it asks whether to install the update",
-                      "add /quiet /norestart to Path" + n);
-        WarnNoWindow(context, item, windows->what, false);
+                      "add /quiet /norestart to " + command.Key());
+        WarnNoWindow(context, command, started, windows->what, false);
     } else if (windows) {
-        WarnNoWindow(context, item, windows->what, windows->role == Role::RunsWhatItIsGiven);
+        WarnNoWindow(context, command, started, windows->what,
+                     windows->role == Role::RunsWhatItIsGiven);
     } else if (extension == ".bat" || extension == ".cmd") {
-        WarnNoWindow(context, item, "a batch file through cmd", true);
-    } else if (item.engineSource == EngineSource::File && item.engine == InstallerEngine::Nsis) {
-        CheckNsis(context, item);
-        WarnNoWindow(context, item, item.program + " (an NSIS installer)", false);
+        WarnNoWindow(context, command, started, "a batch file through cmd", true);
+    } else if (started.engineSource == EngineSource::File &&
+               started.engine == InstallerEngine::Nsis) {
+        CheckNsis(context, command, started);
+        WarnNoWindow(context, command, started, started.program + " (an NSIS installer)", false);
     }
 }

@@ -72,12 +72,27 @@ void CheckPath(const CheckContext& context, const PlannedItem& item) {
                          "that text as arguments; " + CommentAdvice);
 }
 
+// What a Title that never matches does to an item run through installwait:
+// installwait leaves such a Title out of its window's title.
+std::string WhyNoHandOff(const PlannedItem& item, const std::string& costs) {
+    if (!item.wait || item.followUp != FollowUp::TitleNeverMatches) return costs;
+    const std::string n = std::to_string(item.number);
+    if (item.wait->handsOver)
+        return ", so installseq does not find the window installwait hands the command over "
+               "with (" + Quote(item.wait->windowTitle) +
+               "): it searches a minute in vain and goes on, even while the command still runs";
+    return ", so installwait cannot hand item " + n +
+           " over to installseq (it waits for its command itself), and the item costs a minute "
+           "of searching";
+}
+
 void CheckTitle(const CheckContext& context, const PlannedItem& item) {
     const int n = item.number;
     const std::string num = std::to_string(n);
     const std::string key = "Title" + num;
-    const std::string costs =
-        item.starts != Starts::No ? ", so item " + num + " costs a minute of searching" : "";
+    const std::string costs = SearchesInVain(item.followUp)
+                                  ? ", so item " + num + " costs a minute of searching"
+                                  : "";
     if (!FindKey(context.listSection, key)) {
         context.Warn(n, "title-missing",
                      key + " is missing: the default fragment applies, which on Windows " +
@@ -91,18 +106,26 @@ void CheckTitle(const CheckContext& context, const PlannedItem& item) {
                          key + " is " + std::to_string(full.size()) +
                              " characters long: only its first " + std::to_string(TitleCapacity) +
                              ", " + Quote(item.title) + ", are looked for; shorten it.");
+        // installwait's window title, unless --title gives it, holds the Title
+        // as read, comment and all.
         if (HasComment(full))
             context.Warn(n, "inline-comment",
                          key + " is " + Quote(full) +
                              ": Windows has no comments at the end of a line, so the text from "
-                             "';' on is looked for in the window title too and never matches" +
-                             costs + "; " + CommentAdvice);
+                             "';' on is " +
+                             (item.wait && !item.wait->titleGiven
+                                  ? std::string("part of the Title (installwait's window title "
+                                                "holds it too, so it still matches)")
+                                  : "looked for in the window title too and never matches" +
+                                        costs) +
+                             "; " + CommentAdvice);
     }
     if (HasUpperAscii(item.title))
         context.Warn(n, "title-uppercase",
                      key + " " + Quote(item.title) +
                          " has upper-case letters and never matches the lower-cased window title" +
-                         costs + "; write it as " + Quote(LowerAscii(item.title)) + ".");
+                         WhyNoHandOff(item, costs) + "; write it as " +
+                         Quote(LowerAscii(item.title)) + ".");
 }
 
 void CheckTime(const CheckContext& context, const PlannedItem& item) {

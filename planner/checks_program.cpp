@@ -1,6 +1,7 @@
-// The program each item starts: how Windows reads the command line installseq
-// gets (companion/command_line.h), and, with --root, where the program is
-// found in the image (image.h).
+// The program a command line starts: how Windows reads the command line
+// installseq gets, or the one installwait runs for an item
+// (companion/command_line.h), and, with --root, where the program is found in
+// the image (image.h).
 #include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "planner/checks.h"
@@ -21,8 +22,8 @@ bool IsCommandShell(const std::string& program) {
     return LowerAscii(FileNameOf(program)) == "cmd.exe";
 }
 
-void AddRemark(PlannedItem& item, const std::string& remark) {
-    item.remark += (item.remark.empty() ? "" : "; ") + remark;
+void AddRemark(StartedProgram& started, const std::string& remark) {
+    started.remark += (started.remark.empty() ? "" : "; ") + remark;
 }
 
 // Quotes around the whole value that the profile functions remove, where that
@@ -36,8 +37,6 @@ bool QuotesStrippedBreakIt(const ListKey* written, const std::string& value,
     return !split.quoted && (value.find('"') != std::string::npos || split.intended > 0);
 }
 
-std::string Key(const PlannedItem& item) { return "Path" + std::to_string(item.number); }
-
 // The names Windows tries before the one it starts, for the text.
 std::string TriedBefore(const ProgramSplit& split, int before) {
     std::string tried;
@@ -47,8 +46,9 @@ std::string TriedBefore(const ProgramSplit& split, int before) {
 
 // The item whose quotes around the whole value were removed: what Windows
 // does with what is left, and the warning that says so.
-void PlanStrippedQuotes(const CheckContext& context, PlannedItem& item, const ListKey& written,
-                        const ProgramSplit& split, int found) {
+void PlanStrippedQuotes(const CheckContext& context, const CheckedCommand& command,
+                        StartedProgram& started, const ListKey& written, const ProgramSplit& split,
+                        int found) {
     const std::string meant = SplitCommandLine(written.value).candidates.at(0);
     int meantAt = -1, clean = -1;
     for (std::size_t i = 0; i < split.candidates.size(); ++i) {
@@ -64,80 +64,85 @@ void PlanStrippedQuotes(const CheckContext& context, PlannedItem& item, const Li
                                              " instead of " + meant;
     } else if (context.image) {
         consequence = "nothing is started";
-        item.program = meant;
-        item.starts = Starts::No;
-        item.remark = std::string("not started: ") + removed;
+        started.program = meant;
+        started.starts = Starts::No;
+        started.remark = std::string("not started: ") + removed;
     } else if (meantAt >= 0) {
         consequence = "Windows tries " + TriedBefore(split, meantAt) +
                       " first (a program there would start instead)";
-        item.program = meant;
-        item.remark = "Windows first tries " + TriedBefore(split, meantAt);
+        started.program = meant;
+        started.argumentsAt = split.candidateEnds[meantAt];
+        started.remark = "Windows first tries " + TriedBefore(split, meantAt);
     } else if (clean >= 0) {
         consequence = "Windows looks for " + split.candidates[clean] +
                       " and then only for names that hold a quote, which no file can have: " +
                       meant + " is not started";
-        item.program = split.candidates[clean];
-        item.starts = Starts::NotChecked;
-        item.remark = std::string("starts only if it exists: ") + removed;
+        started.program = split.candidates[clean];
+        started.argumentsAt = split.candidateEnds[clean];
+        started.starts = Starts::NotChecked;
+        started.remark = std::string("starts only if it exists: ") + removed;
     } else {
         consequence = "nothing is started: every name Windows tries holds a quote, which no "
                       "file name can have";
-        item.program = meant;
-        item.starts = Starts::No;
-        item.remark = std::string("not started: ") + removed;
+        started.program = meant;
+        started.starts = Starts::No;
+        started.remark = std::string("not started: ") + removed;
     }
-    context.Warn(item.number, "quotes-stripped",
-                 Key(item) + " is written " + Quote(written.value) +
+    context.Warn(command.item.number, "quotes-stripped",
+                 command.Key() + " is written " + Quote(written.value) +
                      ": the profile functions remove the quotes around a whole value, so "
-                     "installseq gets " + Quote(item.path) + " and " + consequence +
-                     "; put another pair of quotes around the whole value: " + Key(item) + "=\"" +
-                     written.value + "\".");
+                     "installseq gets " + Quote(command.line) + " and " + consequence +
+                     "; put another pair of quotes around the whole value: " + command.Key() +
+                     "=\"" + written.value + "\".");
 }
 
-void WarnUnquotedSpaces(const CheckContext& context, PlannedItem& item, const ProgramSplit& split,
-                        int found) {
+void WarnUnquotedSpaces(const CheckContext& context, const CheckedCommand& command,
+                        StartedProgram& started, const ProgramSplit& split, int found) {
     if (split.quoted || (split.intended == 0 && found <= 0)) return;
     const int before = found >= 0 ? found : split.intended;
-    if (before > 0) AddRemark(item, "Windows first tries " + TriedBefore(split, before));
-    context.Warn(item.number, "path-unquoted-spaces",
-                 Key(item) + " has a program path with a blank and no quotes: Windows tries " +
-                     split.candidates[0] + " first and may start a different program (a known " +
-                     "way to plant one); put the program path in double quotes.");
+    if (before > 0) AddRemark(started, "Windows first tries " + TriedBefore(split, before));
+    context.Warn(command.item.number, "path-unquoted-spaces",
+                 command.Written() + " has a program path with a blank and no quotes: Windows "
+                     "tries " + split.candidates[0] + " first and may start a different program "
+                     "(a known way to plant one); put the program path in double quotes.");
 }
 
 // A program that is not in the image: why, in the words that fit the cause.
-void WarnNotFound(const CheckContext& context, PlannedItem& item, const ProgramLookup& lookup) {
-    const std::string n = std::to_string(item.number);
-    const std::string& program = item.program;
+void WarnNotFound(const CheckContext& context, const CheckedCommand& command,
+                  StartedProgram& started, const ProgramLookup& lookup) {
+    const std::string& program = started.program;
+    const std::string starter = command.Starter();
+    const std::string nothing =
+        command.wait ? command.NothingStarts() : "nothing is started and the item is passed over";
     if (!lookup.onlyIn64BitSystem.empty()) {
         const bool bare = program.find_first_of("\\/") == std::string::npos;
-        item.remark = "not started: the 32-bit installseq sees SysWOW64 for System32";
-        context.Warn(item.number, "wow64-redirected",
-                     "Item " + n + " starts " + program + ", which only the 64-bit " +
+        started.remark = "not started: the 32-bit " + starter + " sees SysWOW64 for System32";
+        context.Warn(command.item.number, "wow64-redirected",
+                     command.Subject() + " starts " + program + ", which only the 64-bit " +
                          (bare ? lookup.onlyIn64BitSystem : std::string("System32")) +
-                         " holds: the 32-bit installseq on 64-bit Windows sees SysWOW64 there, "
-                         "so nothing is started" +
-                         (bare ? " (unless installseq's own folder, the current folder or PATH "
-                                 "holds one)"
+                         " holds: the 32-bit " + starter + " on 64-bit Windows sees SysWOW64 "
+                         "there, so " + (command.wait ? nothing : "nothing is started") +
+                         (bare ? " (unless " + starter + "'s own folder, the current folder or "
+                                 "PATH holds one)"
                                : "") +
                          "; write C:\\Windows\\Sysnative\\" + FileNameOf(program) +
                          " (which a 32-bit program sees as the real System32), or run the list "
-                         "with the 64-bit installseq.");
+                         "with the 64-bit installseq" +
+                         (command.wait ? " and installwait." : "."));
         return;
     }
-    item.remark = "not found";
+    started.remark = "not found";
     const std::string where = lookup.sysnativeUnseen
                                   ? ": C:\\Windows\\Sysnative is there only for 32-bit programs "
                                     "on 64-bit Windows, and the " +
-                                        std::to_string(context.image->bits) + "-bit installseq" +
+                                        std::to_string(context.image->bits) + "-bit " + starter +
                                         (context.image->windows64 ? "" : " on 32-bit Windows") +
                                         " finds nothing in it"
                                   : ", which is not found below " + context.image->root +
                                         " (standing for C:\\)";
-    context.Warn(item.number, "program-not-found",
-                 "Item " + n + " starts " + program + where +
-                     ": nothing is started and the item is passed over; fix Path" + n +
-                     " or add the program to the image.");
+    context.Warn(command.item.number, "program-not-found",
+                 command.Subject() + " starts " + program + where + ": " + nothing + "; fix " +
+                     command.Key() + " or add the program to the image.");
 }
 
 // The name as the command line writes it, where SplitCommandLine added
@@ -160,16 +165,27 @@ std::string ExtensionlessName(const std::string& path, const std::string& candid
 // with ".exe": a file found either way starts (the documented one when both
 // exist). On return, candidate is the name of the file found.
 ProgramLookup LookUpCandidate(const Image& image, const std::string& path,
-                              std::string& candidate) {
+                              const Starter& starter, std::string& candidate) {
     const std::string written = ExtensionlessName(path, candidate);
     if (!written.empty()) {
-        const ProgramLookup asWritten = LookUpProgram(image, written);
+        const ProgramLookup asWritten = LookUpProgram(image, written, starter);
         if (asWritten.result == ProgramLookup::Found) {
             candidate = written;
             return asWritten;
         }
     }
-    return LookUpProgram(image, candidate);
+    return LookUpProgram(image, candidate, starter);
+}
+
+// Where the search for a bare name begins: installwait's folder, when the
+// Path names it.
+Starter StarterOf(const CheckedCommand& command) {
+    Starter starter{command.Starter(), ""};
+    if (!command.wait) return starter;
+    const std::string& launcher = command.wait->launcher.program;
+    const std::size_t slash = launcher.find_last_of("\\/");
+    if (slash != std::string::npos) starter.folder = launcher.substr(0, slash);
+    return starter;
 }
 
 // The remark for a program found where its name alone does not say.
@@ -184,82 +200,102 @@ std::string FoundRemark(const std::string& candidate, const ProgramLookup& looku
 
 }  // namespace
 
-void CheckProgram(const CheckContext& context, PlannedItem& item) {
-    const int n = item.number;
-    const ProgramSplit split = SplitCommandLine(item.path);
-    item.starts = Starts::No;
-    if (split.candidates.empty()) return;  // path-missing says why
-    item.program = split.candidates[split.intended];
-    item.starts = Starts::Yes;
+void CheckProgram(const CheckContext& context, const CheckedCommand& command,
+                  StartedProgram& started) {
+    const int n = command.item.number;
+    const std::string& line = command.line;
+    const ProgramSplit split = SplitCommandLine(line);
+    started.starts = Starts::No;
+    if (split.candidates.empty()) {
+        // An empty Path: path-missing says why.
+        if (command.wait) started.remark = "not started: the command is empty";
+        return;
+    }
+    started.program = split.candidates[split.intended];
+    started.argumentsAt = split.argumentsAt;
+    started.starts = Starts::Yes;
 
     if (split.unbalanced) {
-        item.program = item.program.substr(1);
-        item.starts = Starts::No;
-        item.remark = "not started: the quote before it is not closed";
+        started.program = started.program.substr(1);
+        started.starts = Starts::No;
+        started.remark = "not started: the quote before it is not closed";
         context.Warn(n, "unbalanced-quote",
-                     Key(item) + " opens a quote that nothing closes: Windows does not document "
-                     "such a command line, and under Wine nothing is started (the quote is read "
-                     "as part of the program's name); close the quote after " + item.program +
-                     ".");
+                     command.Written() + " opens a quote that nothing closes: Windows does not "
+                     "document such a command line, and under Wine nothing is started (the quote "
+                     "is read as part of the program's name); close the quote after " +
+                         started.program + ".");
         return;
     }
-    const std::string arguments = item.path.substr(split.argumentsAt);
-    const std::string inArguments = EnvironmentVariableIn(arguments);
-    if (!inArguments.empty() && !IsCommandShell(item.program))
-        context.Warn(n, "env-var-in-arguments",
-                     Key(item) + " passes " + inArguments + " to the program, which gets it as "
-                     "written: CreateProcessA expands no environment variables (only a command "
-                     "shell does); write the value out, or run the command as cmd /c ... .");
-    const std::string inProgram = EnvironmentVariableIn(item.program);
-    if (!inProgram.empty()) {
-        item.starts = Starts::No;
-        item.remark = "not started: " + inProgram + " is not expanded";
-        context.Warn(n, "env-var-not-expanded",
-                     Key(item) + " names its program with " + inProgram +
-                         ": CreateProcessA expands no environment variables, so it looks for a "
-                         "file of that very name and nothing is started; write the path out "
-                         "(such as C:\\Windows for %SystemRoot%).");
-        return;
+    // installwait expands the variables in its command itself; installseq
+    // expands none.
+    std::string unresolved;
+    if (command.wait) {
+        unresolved = command.UnresolvedIn(started.program);
+    } else {
+        const std::string inArguments = EnvironmentVariableIn(line.substr(split.argumentsAt));
+        if (!inArguments.empty() && !IsCommandShell(started.program) && !IsInstallwait(started))
+            context.Warn(n, "env-var-in-arguments",
+                         command.Key() + " passes " + inArguments + " to the program, which gets "
+                         "it as written: CreateProcessA expands no environment variables (only a "
+                         "command shell does); write the value out, or run the command as "
+                         "cmd /c ... .");
+        const std::string inProgram = EnvironmentVariableIn(started.program);
+        if (!inProgram.empty()) {
+            started.starts = Starts::No;
+            started.remark = "not started: " + inProgram + " is not expanded";
+            context.Warn(n, "env-var-not-expanded",
+                         command.Key() + " names its program with " + inProgram +
+                             ": CreateProcessA expands no environment variables, so it looks for "
+                             "a file of that very name and nothing is started; write the path "
+                             "out (such as C:\\Windows for %SystemRoot%).");
+            return;
+        }
     }
 
-    const ListKey* written = FindKey(context.listSection, Key(item));
-    const bool stripped = QuotesStrippedBreakIt(written, item.path, split);
+    const ListKey* written = command.wait ? nullptr : FindKey(context.listSection, command.Key());
+    const bool stripped = QuotesStrippedBreakIt(written, line, split);
+    const Starter starter = StarterOf(command);
     int found = -1;
     ProgramLookup intended{ProgramLookup::NotFound, "", false, "", "", false, "", {}};
-    if (context.image) {
+    if (context.image && unresolved.empty()) {
         // Windows starts the first of the names that exists.
         for (std::size_t i = 0; i < split.candidates.size() && found < 0; ++i) {
             std::string candidate = split.candidates[i];
-            const ProgramLookup lookup = LookUpCandidate(*context.image, item.path, candidate);
+            const ProgramLookup lookup = LookUpCandidate(*context.image, line, starter, candidate);
             if (int(i) == split.intended) intended = lookup;
             if (lookup.result == ProgramLookup::Found) {
                 found = int(i);
-                item.program = candidate;
-                item.remark = FoundRemark(candidate, lookup);
-                item.imageFile = lookup.hostPath;
+                started.program = candidate;
+                started.argumentsAt = split.candidateEnds[i];
+                started.remark = FoundRemark(candidate, lookup);
+                started.imageFile = lookup.hostPath;
             }
         }
     }
     if (stripped) {
-        PlanStrippedQuotes(context, item, *written, split, found);
+        PlanStrippedQuotes(context, command, started, *written, split, found);
         return;
     }
     bool nameable = false;
     for (const std::string& candidate : split.candidates)
         nameable = nameable || CouldNameAFile(candidate);
     if (!nameable) {
-        item.starts = Starts::No;
-        item.remark = "not started: no file name can hold a quote, a wildcard, < > or |";
+        started.starts = Starts::No;
+        started.remark = "not started: no file name can hold a quote, a wildcard, < > or |";
         return;
     }
-    if (context.image && found < 0) {
+    if (!unresolved.empty()) {
+        started.starts = Starts::NotChecked;
+        started.remark = "not checked: " + unresolved + " is not known here (installwait expands "
+                         "it if the run has such a variable)";
+    } else if (context.image && found < 0) {
         if (intended.result == ProgramLookup::NotChecked && intended.onlyIn64BitSystem.empty()) {
-            item.starts = Starts::NotChecked;
-            item.remark = "not checked: " + intended.notLookedAt + " cannot be looked at here";
+            started.starts = Starts::NotChecked;
+            started.remark = "not checked: " + intended.notLookedAt + " cannot be looked at here";
         } else {
-            item.starts = Starts::No;
-            WarnNotFound(context, item, intended);
+            started.starts = Starts::No;
+            WarnNotFound(context, command, started, intended);
         }
     }
-    WarnUnquotedSpaces(context, item, split, found);
+    WarnUnquotedSpaces(context, command, started, split, found);
 }

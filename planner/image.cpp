@@ -235,7 +235,8 @@ ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& asW
 
 // A name without a folder, along the search order of CreateProcessA: the
 // folders below C:\ that can be looked at, then Windows's default PATH.
-ProgramLookup LookUpBareName(const Image& image, const std::string& name) {
+ProgramLookup LookUpBareName(const Image& image, const std::string& name,
+                             const Starter& starter) {
     // The system folder, the 16-bit system folder and the Windows folder, then
     // the folders Windows puts on PATH beyond them.
     static const char* const folders[] = {"Windows\\System32", "Windows\\System", "Windows",
@@ -243,6 +244,13 @@ ProgramLookup LookUpBareName(const Image& image, const std::string& name) {
                                           "Windows\\System32\\WindowsPowerShell\\v1.0",
                                           "Windows\\System32\\OpenSSH"};
     const int firstOnPath = 3;
+    // First the starting program's own folder, where it is known.
+    bool ownFolderSeen = false;
+    if (!starter.folder.empty()) {
+        const ProgramLookup own = LookUpProgram(image, starter.folder + "\\" + name);
+        if (own.result == ProgramLookup::Found) return own;
+        ownFolderSeen = own.result == ProgramLookup::NotFound;
+    }
     std::string nativeHolder;
     for (int i = 0; i < int(sizeof folders / sizeof folders[0]); ++i) {
         std::vector<std::string> parts = PartsOf(folders[i]);
@@ -255,9 +263,11 @@ ProgramLookup LookUpBareName(const Image& image, const std::string& name) {
         if (nativeHolder.empty() && !found.onlyIn64BitSystem.empty())
             nativeHolder = WindowsPathOf(PartsOf(folders[i]));
     }
+    const std::string ownFolder =
+        ownFolderSeen ? "" : starter.name + std::string("'s own folder, ");
     ProgramLookup lookup{ProgramLookup::NotChecked, "", false, "", "", false,
-                         "installseq's own folder, the current folder and PATH beyond "
-                         "Windows's default folders", {}};
+                         ownFolder + "the current folder and PATH beyond Windows's default folders",
+                         {}};
     lookup.onlyIn64BitSystem = nativeHolder;
     return lookup;
 }
@@ -274,7 +284,8 @@ Image OpenImage(const std::string& root, int bits, unsigned codePage) {
     return image;
 }
 
-ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName) {
+ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName,
+                            const Starter& starter) {
     ProgramLookup lookup{ProgramLookup::NotFound, "", false, "", "", false, "", {}};
     if (!CouldNameAFile(windowsName)) return lookup;
     const bool drive = windowsName.size() >= 2 && windowsName[1] == ':';
@@ -287,7 +298,7 @@ ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName) 
     if (driveC) return LookUpPath(image, PartsOf(windowsName.substr(3)));
     if (rootOfDrive) return LookUpPath(image, PartsOf(windowsName.substr(1)));
     if (!drive && windowsName.find_first_of("\\/") == std::string::npos)
-        return LookUpBareName(image, windowsName);
+        return LookUpBareName(image, windowsName, starter);
     lookup.result = ProgramLookup::NotChecked;
     const bool share =
         windowsName.compare(0, 2, "\\\\") == 0 || windowsName.compare(0, 2, "//") == 0;

@@ -36,9 +36,17 @@ struct ProgramLookup {
     std::filesystem::path hostPath;  // Found: the file on this machine, to open it
 };
 
+// The program that starts a command line, where the search order begins for
+// a bare name: the folder the starting program was loaded from.
+struct Starter {
+    const char* name;    // "installseq", "installwait"
+    std::string folder;  // its folder as Windows names it (C:\sysprep); empty: not known
+};
+
 // Looks up a program name as CreateProcessA would find it: a path on drive C
 // where it says, a bare name along the search order.
-ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName);
+ProgramLookup LookUpProgram(const Image& image, const std::string& windowsName,
+                            const Starter& starter = Starter{"installseq", ""});
 
 // Looks up a file that a program is given (a package for msiexec): a path on
 // drive C where it says; a name without a folder lies in the current folder,

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "companion/ascii_case.h"
 #include "planner/checks.h"
 
 const char TagSectionName[] = "OS_Language_Tag";
@@ -20,14 +19,21 @@ namespace {
 
 // What the run adds beyond the installers' own work, in half seconds: each
 // pause, half a second for each item that starts (the first search), and a
-// minute of searching for each title that never matches and each installer
-// that never shows a window of class InstallShield_Win (once for an item
-// that is both).
-long long HalfSecondsOf(const PlannedItem& item, const std::string& writtenTitle) {
+// minute of searching for each item whose search is in vain.
+long long HalfSecondsOf(const PlannedItem& item) {
     long long half = item.time > 0 ? 2LL * item.time : 0;
-    const bool neverMatches = item.searchedInVain || HasUpperAscii(item.title) ||
-                              InlineCommentAt(writtenTitle) != std::string::npos;
-    if (item.starts != Starts::No) half += neverMatches ? 1 + 120 : 1;
+    switch (item.followUp) {
+        case FollowUp::None:
+            break;
+        case FollowUp::NotKnown:
+        case FollowUp::Installwait:
+            half += 1;
+            break;
+        case FollowUp::NoWindow:
+        case FollowUp::TitleNeverMatches:
+            half += 1 + 120;
+            break;
+    }
     return half;
 }
 
@@ -53,19 +59,21 @@ Plan MakePlan(const PlanInput& input) {
     CheckFileText(context);
     CheckList(context);
     long long halfSeconds = 0;
-    double inVainSeconds = 0;
     for (int n = 1; n <= ItemCount(input.list); ++n) {
         const InstallItem& read = input.list.Items[n - 1];
-        PlannedItem item{n, read.Path, read.Title, read.Time, "", "", Starts::No, {}};
-        CheckProgram(context, item);
-        CheckInstaller(context, item);
+        PlannedItem item;
+        item.number = n;
+        item.path = read.Path;
+        item.title = read.Title;
+        item.time = read.Time;
+        CheckProgram(context, ItemCommand(item), item);
+        if (IsInstallwait(item)) CheckWait(context, item);
+        else CheckInstaller(context, ItemCommand(item), item);
+        item.followUp = FollowUpOf(context, item);
         CheckItemValues(context, item);
-        const ListKey* title = FindKey(listSection, "Title" + std::to_string(n));
-        halfSeconds += HalfSecondsOf(item, title ? ReadValue(title->value) : "");
-        if (item.searchedInVain && item.starts != Starts::No) inVainSeconds += 60;
+        halfSeconds += HalfSecondsOf(item);
         plan.items.push_back(item);
     }
     plan.estimatedSeconds = halfSeconds / 2.0;
-    plan.searchedInVainSeconds = inVainSeconds;
     return plan;
 }

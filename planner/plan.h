@@ -4,11 +4,14 @@
 // for what that reading cannot show.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "companion/wait_command.h"
 #include "config/install_list.h"
 #include "planner/engine.h"
 
@@ -18,32 +21,80 @@ struct PlanWarning {
     std::string message;
 };
 
-// Whether an item's command line starts a program.
+// Whether a command line starts a program.
 enum class Starts { Yes, No, NotChecked };
 
-// Where an item's installer engine was told from.
+// Where an installer engine was told from.
 enum class EngineSource {
     None,     // not told: no --root, or the program is not in the image
     Command,  // the command line: msiexec runs Windows Installer
     File,     // the program's file in the image
 };
 
-struct PlannedItem {
-    int number;
-    std::string path;   // the command line installseq gets
-    std::string title;
-    std::int32_t time;
+// The program Windows starts for one command line, and what that program is.
+struct StartedProgram {
     std::string program;  // the program Windows starts for it; empty: none named
     std::string remark;   // shown after the program: why it does not start, what was not checked
-    Starts starts;
+    Starts starts = Starts::No;
+    std::size_t argumentsAt = 0;      // where its arguments begin in the command line
     std::filesystem::path imageFile;  // with --root: the program's file here; empty: not found
     InstallerEngine engine = InstallerEngine::Unknown;
     EngineSource engineSource = EngineSource::None;
-    // Its installer never shows a window of class InstallShield_Win: after it
-    // ends, installseq searches a minute in vain.
-    bool searchedInVain = false;
-    bool waitsForAClick = false;  // its installer waits for someone to answer it
+    // It never shows a window of class InstallShield_Win (an installer of
+    // another engine, a program of Windows, a batch file).
+    bool showsNoInstallerWindow = false;
+    bool waitsForAClick = false;  // it waits for someone to answer it
 };
+
+// An item whose program is installwait: what installwait makes of the rest of
+// the Path (companion/wait_command.h), and the window it hands the item over
+// to installseq with.
+struct WaitPlan {
+    StartedProgram launcher;  // installwait itself, as Windows starts it
+    // Its options were read and it runs a command; false: bad usage, --help
+    // or --version, and it starts nothing.
+    bool runs = false;
+    std::string notRunning;  // why it starts nothing
+    std::size_t commandAt = 0;  // where the command begins in the Path
+    std::string command;        // the command as written
+    std::string expanded;       // ... with the variables installwait expands
+    std::vector<std::string> unknownVariables;  // %NAME%s not known here, left as written
+    // The hidden window of class InstallShield_Win it holds while the command
+    // runs: its title from --title or from the list's Titles.
+    bool handsOver = false;
+    bool titleGiven = false;
+    std::string windowTitle;
+    unsigned timeLimitSeconds = 0;  // 0: none
+};
+
+// What installseq's search for an installer window after an item's process
+// comes to.
+enum class FollowUp {
+    None,               // nothing is started, and nothing is searched for
+    NotKnown,           // the program may show a window whose title holds the Title, or not
+    NoWindow,           // a minute in vain: what ran shows no window of class InstallShield_Win
+    TitleNeverMatches,  // a minute in vain: no window can match the Title
+    // installwait hands the item over: followed to the end of its command (or
+    // at once, when the command cannot be started)
+    Installwait,
+};
+
+// An item. For an installwait item, the program, whether it starts and its
+// engine are those of the command installwait runs; installwait itself is
+// in wait->launcher.
+struct PlannedItem : StartedProgram {
+    int number = 0;
+    std::string path;  // the command line installseq gets
+    std::string title;
+    std::int32_t time = 0;
+    std::optional<WaitPlan> wait;
+    FollowUp followUp = FollowUp::None;
+};
+
+// Whether the follow-up costs the minute of searching.
+inline bool SearchesInVain(FollowUp followUp) {
+    return followUp == FollowUp::NoWindow || followUp == FollowUp::TitleNeverMatches;
+}
 
 struct Plan {
     std::string languageKey;
@@ -54,7 +105,6 @@ struct Plan {
     std::vector<PlannedItem> items;
     std::vector<PlanWarning> warnings;
     double estimatedSeconds;
-    double searchedInVainSeconds;  // the part of the estimate after installers with no such window
 };
 
 struct PlanInput {
@@ -63,6 +113,9 @@ struct PlanInput {
     std::string root;       // the folder that stands for C:\; empty: no program checks
     int bits = 32;          // the build of installseq that runs the list
     unsigned codePage = 1252;  // the ANSI code page of the image
+    // The variables installwait expands in its command; empty: the defaults
+    // of Windows for a program of `bits` (planner/environment.h).
+    VariableLookup variables;
     InstallList list;
     InstallListSource source;
 };

@@ -8,7 +8,7 @@ using Json = nlohmann::ordered_json;
 Json Bytes(const std::string& text) { return Json(JsonBytes(text)); }
 
 // The program, or null when the command line names none.
-Json ProgramOf(const PlannedItem& item) {
+Json ProgramOf(const StartedProgram& item) {
     return item.program.empty() ? Json(nullptr) : Bytes(item.program);
 }
 
@@ -22,6 +22,29 @@ Json StartsOf(const PlannedItem& item) {
 Json EngineOf(const PlannedItem& item) {
     return item.engineSource == EngineSource::None ? Json(nullptr)
                                                    : Json(EngineName(item.engine));
+}
+
+// An item run through installwait: installwait's program, the command it
+// runs as written and expanded, the title of the window it hands the item
+// over with, its time limit; null for any other item. The command and the
+// title are null where installwait starts nothing.
+Json WaitOf(const PlannedItem& item) {
+    if (!item.wait) return Json(nullptr);
+    const WaitPlan& wait = *item.wait;
+    Json out;
+    out["program"] = ProgramOf(wait.launcher);
+    out["command"] = wait.runs ? Bytes(wait.command) : Json(nullptr);
+    out["expanded"] = wait.runs ? Bytes(wait.expanded) : Json(nullptr);
+    out["title"] = wait.runs && wait.handsOver ? Bytes(wait.windowTitle) : Json(nullptr);
+    out["time_limit"] = wait.timeLimitSeconds > 0 ? Json(wait.timeLimitSeconds) : Json(nullptr);
+    return out;
+}
+
+// "followed" (through installwait's window), "vain-minute", or null where it
+// is not known or nothing is searched for.
+Json FollowUpOf(const PlannedItem& item) {
+    if (item.followUp == FollowUp::Installwait) return Json("followed");
+    return SearchesInVain(item.followUp) ? Json("vain-minute") : Json(nullptr);
 }
 
 }  // namespace
@@ -43,6 +66,8 @@ std::string PlanJson(const Plan& plan) {
         entry["program"] = ProgramOf(item);
         entry["starts"] = StartsOf(item);
         entry["engine"] = EngineOf(item);
+        entry["installwait"] = WaitOf(item);
+        entry["follow_up"] = FollowUpOf(item);
         out["items"].push_back(entry);
     }
     out["warnings"] = Json::array();

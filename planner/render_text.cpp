@@ -13,13 +13,58 @@ std::string Seconds(double seconds) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string ProgramLine(const PlannedItem& item) {
-    if (item.program.empty()) return "(none)";
-    return item.program + (item.remark.empty() ? "" : " (" + item.remark + ")");
+std::string ProgramLine(const StartedProgram& started) {
+    if (started.program.empty()) return "(none)";
+    return started.program + (started.remark.empty() ? "" : " (" + started.remark + ")");
+}
+
+// installwait, and what it is told: the window it hands the item over with,
+// its time limit, or why it starts nothing.
+std::string WaitLines(const WaitPlan& wait) {
+    std::string out = "  installwait   " + ProgramLine(wait.launcher) + "\n";
+    if (!wait.runs) return out + "                starts nothing: " + wait.notRunning + "\n";
+    const std::string from = wait.titleGiven ? " (--title)" : " (from the list's Titles)";
+    out += "  hand-off      " +
+           (wait.handsOver ? "a window titled " + Quoted(wait.windowTitle) + from
+                           : "none: the Titles of the items with this Path have upper-case "
+                             "letters") +
+           "\n";
+    if (wait.timeLimitSeconds > 0)
+        out += "  time limit    " + std::to_string(wait.timeLimitSeconds) + " s\n";
+    out += "  runs          " + wait.expanded + "\n";
+    if (wait.expanded != wait.command) out += "  written       " + wait.command + "\n";
+    if (!wait.unknownVariables.empty()) {
+        std::string names;
+        for (const std::string& name : wait.unknownVariables)
+            names += (names.empty() ? "%" : ", %") + name + "%";
+        out += "                (not known here, left as written: " + names + ")\n";
+    }
+    return out;
+}
+
+// What installseq's search after the item comes to, where it is known.
+std::string FollowUpLine(const PlannedItem& item) {
+    switch (item.followUp) {
+        case FollowUp::Installwait:
+            return "followed to the end of the command through installwait's window";
+        case FollowUp::NoWindow:
+            return item.wait ? "a minute in vain: installwait runs nothing and hands nothing over"
+                             : "a minute in vain: it shows no window of class InstallShield_Win";
+        case FollowUp::TitleNeverMatches:
+            if (!item.wait) return "a minute in vain: no window title can match the title";
+            return item.wait->handsOver
+                       ? "a minute in vain: installwait's window does not match the title"
+                       : "a minute in vain: installwait cannot hand it over (the title has "
+                         "upper-case letters)";
+        case FollowUp::None:
+        case FollowUp::NotKnown:
+            break;
+    }
+    return "";
 }
 
 // Where the engine was told from; empty when it was not told.
-std::string EngineLine(const PlannedItem& item) {
+std::string EngineLine(const StartedProgram& item) {
     if (item.engineSource == EngineSource::None) return "";
     return std::string(EngineName(item.engine)) +
            (item.engineSource == EngineSource::Command ? " (from the command: msiexec)"
@@ -37,23 +82,39 @@ std::string ItemList(const std::vector<int>& numbers) {
 
 // What the estimate holds, and what it cannot count.
 std::string EstimateLines(const Plan& plan) {
-    std::vector<int> inVain, waiting;
+    std::vector<int> inVain, notHandedOver, handedOver, waiting, cutOff;
     for (const PlannedItem& item : plan.items) {
-        if (item.searchedInVain && item.starts != Starts::No) inVain.push_back(item.number);
-        if (item.waitsForAClick && item.starts != Starts::No) waiting.push_back(item.number);
+        if (item.wait && SearchesInVain(item.followUp)) notHandedOver.push_back(item.number);
+        else if (item.followUp == FollowUp::NoWindow) inVain.push_back(item.number);
+        if (item.followUp == FollowUp::Installwait) handedOver.push_back(item.number);
+        if (item.waitsForAClick && item.starts != Starts::No)
+            (item.wait && item.wait->timeLimitSeconds > 0 ? cutOff : waiting)
+                .push_back(item.number);
     }
     std::string out = "\nestimated time beyond the installers' own work: " +
                       Seconds(plan.estimatedSeconds) +
                       " s\n  (the pauses, 0.5 s for each item that starts, and a minute of "
                       "searching for each title\n  that never matches and each installer that "
-                      "shows no InstallShield_Win window)\n";
+                      "shows no InstallShield_Win window, unless\n  installwait hands the item "
+                      "over)\n";
     if (!inVain.empty())
-        out += "  " + Seconds(plan.searchedInVainSeconds) + " s of it: the search after " +
+        out += "  " + Seconds(60.0 * inVain.size()) + " s of it: the search after " +
                ItemList(inVain) + ", whose installer" + (inVain.size() == 1 ? " shows" : "s show") +
                " no such window\n";
+    if (!notHandedOver.empty())
+        out += "  " + Seconds(60.0 * notHandedOver.size()) + " s of it: the search after " +
+               ItemList(notHandedOver) + ", which installwait does not hand over\n";
+    if (!handedOver.empty())
+        out += "  no minute after " + ItemList(handedOver) +
+               ": installwait hands " + (handedOver.size() == 1 ? "it" : "them") +
+               " over to installseq\n";
     if (!waiting.empty())
         out += "  not counted: " + ItemList(waiting) + " wait" + (waiting.size() == 1 ? "s" : "") +
                " for a click, and the run with " + (waiting.size() == 1 ? "it" : "them") + "\n";
+    if (!cutOff.empty())
+        out += "  not counted: " + ItemList(cutOff) + " wait" + (cutOff.size() == 1 ? "s" : "") +
+               " for a click until installwait's --time-limit ends " +
+               (cutOff.size() == 1 ? "it" : "them") + "\n";
     return out;
 }
 
@@ -72,11 +133,14 @@ std::string PlanText(const Plan& plan) {
     for (const PlannedItem& item : plan.items) {
         out += "\nitem " + std::to_string(item.number) + "\n";
         out += "  command line  " + item.path + "\n";
+        if (item.wait) out += WaitLines(*item.wait);
         out += "  program       " + ProgramLine(item) + "\n";
         const std::string engine = EngineLine(item);
         if (!engine.empty()) out += "  engine        " + engine + "\n";
         out += "  title         " + Quoted(item.title) + "\n";
         out += "  pause         " + PauseLine(item.time) + "\n";
+        const std::string followUp = FollowUpLine(item);
+        if (!followUp.empty()) out += "  follow-up     " + followUp + "\n";
     }
     out += "\n";
     if (plan.warnings.empty()) {

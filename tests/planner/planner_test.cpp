@@ -375,8 +375,206 @@ INSTANTIATE_TEST_SUITE_P(
                             "regedit /s C:\\s\\a.reg",
                             "C:\\Windows\\SysWOW64\\reg.exe add HKLM\\Software\\Acme /f",
                             "C:\\setup\\regedit.exe /s C:\\s\\a.reg"}),
-                    {}, Each(2, 5, "no-installer-window"), nullptr, 2.5 + 4 * 60.5 + 0.5}),
+                    {}, Each(2, 5, "no-installer-window"), nullptr, 2.5 + 4 * 60.5 + 0.5},
+
+        // installwait runs the command after its options and hands the item
+        // over with a window titled from the list's Titles: no minute after
+        // msiexec, a batch file or wusa, only the first search's 0.5 s.
+        WarningCase{"InstallwaitHandsOver",
+                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn",
+                            "\"C:\\Setup Tools\\installwait.exe\" C:\\s\\b.bat",
+                            "installwait --time-limit 600 -- wusa C:\\s\\kb.msu /quiet"}),
+                    {}, {}, nullptr, 2.5 + 3 * 0.5},
+        // A Title with upper-case letters is left out of the window's title:
+        // nothing is handed over, and the item costs the minute.
+        WarningCase{"InstallwaitUpperCaseTitle",
+                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn\n"
+                         "Title2=Acme\nTime2=0\n", 2),
+                    {}, {"2:title-uppercase"}, nullptr, 2.5 + 60.5},
+        // --title names the window; the Title must be in it, folded.
+        WarningCase{"InstallwaitTitleOption",
+                    List("Path2=C:\\sysprep\\installwait.exe --title \"Acme Notes Setup\" msiexec "
+                         "/i C:\\s\\b.msi /qn\nTitle2=notes setup\nTime2=0\n"
+                         "Path3=C:\\sysprep\\installwait.exe --title=Setup msiexec /i C:\\s\\b.msi "
+                         "/qn\nTitle3=notes\nTime3=0\n", 3),
+                    {}, {"3:installwait-title-mismatch"}, nullptr, 2.5 + 0.5 + 60.5},
+        // A comment after the Title is part of it, and of the window's
+        // title too: the item is still followed.
+        WarningCase{"InstallwaitTitleWithComment",
+                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn\n"
+                         "Title2=notes ; the package\nTime2=0\n", 2),
+                    {}, {"2:inline-comment"}, nullptr, 2.5 + 0.5},
+        // Items with the same Path share one window, titled with their
+        // lower-case Titles: the one in upper case is not found in it.
+        WarningCase{"InstallwaitSharedPath",
+                    List("Path2=C:\\sysprep\\installwait.exe C:\\s\\b.bat\nTitle2=first\nTime2=0\n"
+                         "Path3=C:\\sysprep\\installwait.exe C:\\s\\b.bat\nTitle3=second\nTime3=0\n"
+                         "Path4=C:\\sysprep\\installwait.exe C:\\s\\b.bat\nTitle4=Third\nTime4=0\n",
+                         4),
+                    {}, {"4:title-uppercase"}, nullptr, 2.5 + 0.5 + 0.5 + 60.5},
+        // Bad usage: installwait starts nothing and ends at once.
+        WarningCase{"InstallwaitBadUsage",
+                    ListOf({"C:\\sysprep\\installwait.exe",
+                            "C:\\sysprep\\installwait.exe --wait msiexec /i C:\\s\\b.msi /qn",
+                            "C:\\sysprep\\installwait.exe --time-limit 0 C:\\s\\b.exe",
+                            "C:\\sysprep\\installwait.exe --title",
+                            "C:\\sysprep\\installwait.exe --help C:\\s\\b.exe"}),
+                    {}, Each(2, 6, "installwait-usage"), nullptr, 2.5 + 5 * 60.5},
+        // The command is checked as any Path, its variables expanded; a
+        // command that cannot be started is handed over all the same, so
+        // that installseq goes on at once. installwait expands variables
+        // itself: none is reported as passed as written.
+        WarningCase{"InstallwaitCommandChecked",
+                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi",
+                            "C:\\sysprep\\installwait.exe C:\\s\\b.msi /qn",
+                            "C:\\sysprep\\installwait.exe %ProgramFiles%\\Acme\\setup.exe /s",
+                            "C:\\sysprep\\installwait.exe C:\\s\\b.exe /log %TEMP%\\b.log",
+                            "C:\\sysprep\\installwait.exe \"C:\\s\\b.exe /s"}),
+                    {},
+                    Sorted({"2:installer-not-silent", "3:not-a-program", "4:path-unquoted-spaces",
+                            "6:unbalanced-quote"}),
+                    nullptr, 2.5 + 5 * 0.5}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
+
+struct WaitCase {
+    std::string path;  // empty: the case before's
+    const char* title;
+    std::vector<std::string> args;
+    // The item's program, whether it starts and its engine: the command's.
+    Json program, starts, engine;
+    Json installwait;  // the "installwait" object
+    const char* followUp;  // nullptr: null
+};
+
+// What an installwait item's JSON says: installwait and what it is told,
+// the command's program, the follow-up.
+TEST_F(PlannerTest, InstallwaitItemsDescribeTheCommandTheyRun) {
+    const std::string iw = "C:\\sysprep\\installwait.exe";
+    const auto wait = [&](Json command, Json expanded, Json title, Json limit,
+                          const std::string& program = "C:\\sysprep\\installwait.exe") {
+        return Json{{"program", program}, {"command", command}, {"expanded", expanded},
+                    {"title", title}, {"time_limit", limit}};
+    };
+    const std::string setup = "\"%ProgramFiles%\\Acme\\setup.exe\" /s";
+    const WaitCase cases[] = {
+        {"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn", "notes", {}, "msiexec.exe",
+         true, "msi",
+         wait("msiexec /i C:\\s\\b.msi /qn", "msiexec /i C:\\s\\b.msi /qn", "notes", nullptr),
+         "followed"},
+        {"\"C:\\Setup Tools\\installwait.exe\" --title \"Acme Setup\" --time-limit 900 "
+         "C:\\s\\setup.exe /s",
+         "acme", {}, "C:\\s\\setup.exe", true, nullptr,
+         wait("C:\\s\\setup.exe /s", "C:\\s\\setup.exe /s", "Acme Setup", 900,
+              "C:\\Setup Tools\\installwait.exe"),
+         "followed"},
+        // Names of variables in any case, as Windows takes them.
+        {"C:\\sysprep\\installwait.exe %systemroot%\\System32\\msiexec.exe /i C:\\s\\b.msi /qn",
+         "notes", {}, "C:\\Windows\\System32\\msiexec.exe", true, "msi",
+         wait("%systemroot%\\System32\\msiexec.exe /i C:\\s\\b.msi /qn",
+              "C:\\Windows\\System32\\msiexec.exe /i C:\\s\\b.msi /qn", "notes", nullptr),
+         "followed"},
+        // The 32-bit installwait sees the 32-bit program folder as ProgramFiles.
+        {"C:\\sysprep\\installwait.exe " + setup, "acme", {"--bits", "32"},
+         "C:\\Program Files (x86)\\Acme\\setup.exe", true, nullptr,
+         wait(setup, "\"C:\\Program Files (x86)\\Acme\\setup.exe\" /s", "acme", nullptr),
+         "followed"},
+        {"", "acme", {"--bits", "64"}, "C:\\Program Files\\Acme\\setup.exe", true, nullptr,
+         wait(setup, "\"C:\\Program Files\\Acme\\setup.exe\" /s", "acme", nullptr), "followed"},
+        // A variable not known here stays as written: it cannot be told
+        // whether the program starts.
+        {"C:\\sysprep\\installwait.exe %AcmeMedia%\\setup.exe /s", "acme", {},
+         "%AcmeMedia%\\setup.exe", nullptr, nullptr,
+         wait("%AcmeMedia%\\setup.exe /s", "%AcmeMedia%\\setup.exe /s", "acme", nullptr),
+         "followed"},
+        // "--" ends the options.
+        {"C:\\sysprep\\installwait.exe -- --setup.exe", "acme", {}, "--setup.exe", true, nullptr,
+         wait("--setup.exe", "--setup.exe", "acme", nullptr), "followed"},
+        // Bad usage: installwait is the program, and runs nothing.
+        {"C:\\sysprep\\installwait.exe --title", "acme", {}, iw, true, nullptr,
+         wait(nullptr, nullptr, nullptr, nullptr), "vain-minute"},
+        {"C:\\sysprep\\installwait.exe C:\\s\\setup.exe", "Acme", {}, "C:\\s\\setup.exe", true,
+         nullptr, wait("C:\\s\\setup.exe", "C:\\s\\setup.exe", nullptr, nullptr), "vain-minute"},
+        // A command that cannot be started is handed over all the same, where
+        // the Title allows it.
+        {"C:\\sysprep\\installwait.exe C:\\s\\b.msi /qn", "acme", {}, "C:\\s\\b.msi", false,
+         nullptr, wait("C:\\s\\b.msi /qn", "C:\\s\\b.msi /qn", "acme", nullptr), "followed"},
+        {"", "Acme", {}, "C:\\s\\b.msi", false, nullptr,
+         wait("C:\\s\\b.msi /qn", "C:\\s\\b.msi /qn", nullptr, nullptr), "vain-minute"},
+    };
+    std::string previous;
+    for (const WaitCase& c : cases) {
+        const std::string path = c.path.empty() ? previous : c.path;
+        previous = path;
+        const Json plan = Plan(List("Path2=" + path + "\nTitle2=" + c.title + "\nTime2=0\n", 2),
+                               c.args);
+        ASSERT_EQ(plan["items"].size(), 2u) << path;
+        const Json& item = plan["items"][1];
+        EXPECT_EQ(item["program"], c.program) << path;
+        EXPECT_EQ(item["starts"], c.starts) << path;
+        EXPECT_EQ(item["engine"], c.engine) << path;
+        EXPECT_EQ(item["installwait"], c.installwait) << path;
+        EXPECT_EQ(item["follow_up"], c.followUp ? Json(c.followUp) : Json(nullptr)) << path;
+    }
+}
+
+TEST_F(PlannerTest, TheTextShowsWhatInstallwaitRuns) {
+    const std::string ini = Write(
+        "path.ini",
+        List("Path2=C:\\sysprep\\installwait.exe --time-limit 600 %SystemRoot%\\system32\\"
+             "msiexec.exe /i %Media%\\b.msi /qn\nTitle2=acme notes\nTime2=0\n"
+             "Path3=msiexec /i C:\\s\\b.msi /qn\nTitle3=b\nTime3=0\n",
+             3));
+    const RunResult r = Run({"--ini", ini});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* part :
+         {"  command line  C:\\sysprep\\installwait.exe --time-limit 600 %SystemRoot%\\system32\\"
+          "msiexec.exe /i %Media%\\b.msi /qn\n"
+          "  installwait   C:\\sysprep\\installwait.exe\n"
+          "  hand-off      a window titled \"acme notes\" (from the list's Titles)\n"
+          "  time limit    600 s\n"
+          "  runs          C:\\Windows\\system32\\msiexec.exe /i %Media%\\b.msi /qn\n"
+          "  written       %SystemRoot%\\system32\\msiexec.exe /i %Media%\\b.msi /qn\n"
+          "                (not known here, left as written: %Media%)\n"
+          "  program       C:\\Windows\\system32\\msiexec.exe\n"
+          "  engine        msi (from the command: msiexec)\n"
+          "  title         \"acme notes\"\n"
+          "  pause         0 s\n"
+          "  follow-up     followed to the end of the command through installwait's window\n",
+          "  follow-up     a minute in vain: it shows no window of class InstallShield_Win\n",
+          "estimated time beyond the installers' own work: 63.5 s\n",
+          "  60.0 s of it: the search after item 3, whose installer shows no such window\n",
+          "  no minute after item 2: installwait hands it over to installseq\n"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+// The minute after an installer with no InstallShield_Win window: the
+// warning offers the same Path through installwait, where it fits.
+TEST_F(PlannerTest, NoInstallerWindowOffersInstallwait) {
+    const std::string fits = "msiexec /i C:\\s\\" + std::string(204, 'x') + ".msi /qn";  // 228
+    const std::string tooLong = "msiexec /i C:\\s\\" + std::string(205, 'x') + ".msi /qn";
+    const struct {
+        std::string path, title, says;
+    } cases[] = {
+        {"msiexec /i C:\\s\\b.msi /qn", "b",
+         "; the estimate counts that minute; run the same Path through installwait, which has "
+         "installseq follow it to its end instead: Path2=C:\\sysprep\\installwait.exe msiexec "
+         "/i C:\\s\\b.msi /qn."},
+        {"cmd /c C:\\s\\a.cmd", "Acme",
+         "instead (with Title2 in lower case): Path2=C:\\sysprep\\installwait.exe cmd /c "
+         "C:\\s\\a.cmd."},
+        {fits, "b", "Path2=C:\\sysprep\\installwait.exe " + fits + "."},
+        {tooLong, "b",
+         "C:\\sysprep\\installwait.exe before Path2 makes 256 characters, beyond the 255 "
+         "installseq reads: shorten Path2 to run it through installwait."},
+    };
+    for (const auto& c : cases) {
+        const Json plan = Plan(List("Path2=" + c.path + "\nTitle2=" + c.title + "\nTime2=0\n", 2));
+        std::string message;
+        for (const Json& w : plan["warnings"])
+            if (Text(w["code"]) == "no-installer-window") message = Text(w["message"]);
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.says << "\n" << message;
+    }
+}
 
 TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     const Json plan = Plan(List(
@@ -417,8 +615,14 @@ TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     const nlohmann::ordered_json& first = ordered["items"][0];
     for (auto field = first.begin(); field != first.end(); ++field) fields.push_back(field.key());
     EXPECT_EQ(fields, (std::vector<std::string>{"number", "path", "title", "time", "program",
-                                                "starts", "engine"}));
+                                                "starts", "engine", "installwait",
+                                                "follow_up"}));
     EXPECT_TRUE(first["engine"].is_null());  // no --root
+    EXPECT_TRUE(first["installwait"].is_null());
+    // The follow-up: not known for an unknown program, a minute in vain for a
+    // title that never matches, none where nothing starts.
+    const Json followUps = {nullptr, "vain-minute", nullptr, nullptr, "vain-minute"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(plan["items"][i]["follow_up"], followUps[i]) << i + 1;
 }
 
 TEST_F(PlannerTest, TheProgramIsTheOneWindowsStarts) {
@@ -870,6 +1074,76 @@ TEST_F(ImageTest, StrippedQuotesNameWhatStarts) {
     EXPECT_EQ(plan["items"][0]["starts"], true);
     EXPECT_NE(Text(plan["warnings"][0]["message"]).find("Windows starts C:\\Program.exe instead"),
               std::string::npos);
+}
+
+struct WrappedCase {
+    std::string path;
+    std::vector<std::string> args;
+    std::vector<std::string> codes;  // sorted, without the item number
+    Json starts;
+    const char* program;
+};
+
+// The command installwait runs, looked for in the image as Windows would find
+// it when installwait starts it: a bare name in installwait's folder first,
+// the program folder of installwait's build, System32 as installwait sees it.
+// The warnings say it is installwait's command.
+TEST_F(ImageTest, TheCommandInstallwaitRunsIsLookedFor) {
+    Write("image/sysprep/installwait.exe", "");
+    Write("image/sysprep/setup.exe", "");
+    Write("image/Windows/System32/msiexec.exe", "");
+    Write("image/Windows/SysWOW64/msiexec.exe", "");
+    Write("image/Windows/System32/only64.exe", "");
+    Write("image/Program Files (x86)/Acme/setup.exe", "");
+    const std::string iw = "C:\\sysprep\\installwait.exe ";
+    const std::string acme = iw + "\"%ProgramFiles%\\Acme\\setup.exe\" /s";
+    const WrappedCase cases[] = {
+        {iw + "setup.exe /s", {}, {}, true, "setup.exe"},
+        {iw + "helper.exe", {}, {}, nullptr, "helper.exe"},
+        {iw + "C:\\sysprep\\missing.exe", {}, {"program-not-found"}, false,
+         "C:\\sysprep\\missing.exe"},
+        {acme, {}, {}, true, "C:\\Program Files (x86)\\Acme\\setup.exe"},
+        {acme, {"--bits", "64"}, {"program-not-found"}, false,
+         "C:\\Program Files\\Acme\\setup.exe"},
+        // Not known here: not looked for, and no warning.
+        {iw + "%AcmeMedia%\\setup.exe", {}, {}, nullptr, "%AcmeMedia%\\setup.exe"},
+        {iw + "C:\\Windows\\System32\\only64.exe", {}, {"wow64-redirected"}, false,
+         "C:\\Windows\\System32\\only64.exe"},
+        {iw + "msiexec /i C:\\sysprep\\missing.msi /qn", {}, {"package-not-found"}, true,
+         "msiexec.exe"},
+        {iw + "msiexec /i %AcmeMedia%\\b.msi /qn", {}, {}, true, "msiexec.exe"},
+    };
+    for (const WrappedCase& c : cases) {
+        const Json plan = PlanWithRoot("Path1=" + c.path + "\nTitle1=a\nTime1=0\n", 1, c.args);
+        ASSERT_EQ(plan["items"].size(), 1u) << c.path;
+        const Json& item = plan["items"][0];
+        EXPECT_EQ(item["starts"], c.starts) << c.path;
+        EXPECT_EQ(Text(item["program"]), c.program) << c.path;
+        EXPECT_FALSE(item["installwait"].is_null()) << c.path;
+        // A command that cannot be started is handed over all the same.
+        EXPECT_EQ(item["follow_up"], "followed") << c.path;
+        std::vector<std::string> codes;
+        for (const Json& w : plan["warnings"]) {
+            codes.push_back(Text(w["code"]));
+            EXPECT_NE(Text(w["message"]).find("installwait"), std::string::npos)
+                << Text(w["message"]);
+        }
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, c.codes) << c.path;
+    }
+    // On 32-bit Windows ProgramFiles is the one program folder.
+    std::system(("rm -rf " + ShellQuote(Root() + "/Windows/SysWOW64")).c_str());
+    const Json plan = PlanWithRoot("Path1=" + acme + "\nTitle1=a\nTime1=0\n", 1);
+    EXPECT_EQ(Text(plan["items"][0]["program"]), "C:\\Program Files\\Acme\\setup.exe");
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{"1:program-not-found"});
+    // installwait itself not in the image: nothing starts, and the item is
+    // none of installwait's.
+    const Json missing =
+        PlanWithRoot("Path1=C:\\tools\\installwait.exe setup.exe\nTitle1=a\nTime1=0\n", 1);
+    EXPECT_EQ(Codes(missing), std::vector<std::string>{"1:program-not-found"});
+    EXPECT_EQ(missing["items"][0]["starts"], false);
+    EXPECT_TRUE(missing["items"][0]["installwait"].is_null());
+    EXPECT_TRUE(missing["items"][0]["follow_up"].is_null());
 }
 
 }  // namespace
