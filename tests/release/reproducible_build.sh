@@ -7,7 +7,7 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 work=$(mktemp -d /tmp/installseq-reproducible-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-executables=(installseq installplan installtrace)
+executables=(installseq installplan installtrace installwait)
 
 # build COPY EPOCH: a fresh copy of the tree (without its builds), built with
 # the windows-x86 preset; SOURCE_DATE_EPOCH is what the compiler's __DATE__
@@ -16,6 +16,10 @@ build() {
   local copy=$1 epoch=$2
   mkdir -p "$copy"
   tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+  # The tools scripts/setup.sh puts into the tree (configuring looks for them)
+  # are not builds: the copy uses the original's.
+  mkdir -p "$copy/build"
+  ln -s "$source_dir/build/tools" "$copy/build/tools"
   (cd "$copy" &&
    SOURCE_DATE_EPOCH=$epoch cmake --preset windows-x86 >"$work/configure.log" 2>&1 &&
    SOURCE_DATE_EPOCH=$epoch cmake --build --preset windows-x86 --target "${executables[@]}" \
