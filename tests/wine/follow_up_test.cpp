@@ -6,10 +6,15 @@
 
 namespace {
 
-std::string List(const std::string& items, int num) { return EnglishList(items, num); }
+std::string List(const std::string& items, int num) {
+    return "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" + std::to_string(num) + "\r\n" +
+           items;
+}
 
 std::string Item(int n, const std::string& path, const std::string& title, int time) {
-    return ListItem(n, path, title, time);
+    const std::string i = std::to_string(n);
+    return "Path" + i + "=" + path + "\r\nTitle" + i + "=" + title + "\r\nTime" + i + "=" +
+           std::to_string(time) + "\r\n";
 }
 
 // The launcher ends at once; its installer keeps its window up for 3 s. The

@@ -34,15 +34,15 @@ void ExpectHandedOverPromptly(const std::vector<LogEvent>& log, const std::strin
 // start. Each is followed to its last process's end and costs under 2 s more.
 TEST(InstallWait, EveryItemIsFollowedToItsEndWithNoMinuteLost) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList(
-        ListItem(1, InstallwaitItem(MarkerItem("quick")), "acme quick", -1) +
-            ListItem(2, InstallwaitItem(MarkerItem("long", 3000, 5)), "acme long", 0) +
-            ListItem(3, InstallwaitItem(FakeInstallerItem("launcher", "Acme Other", 0, 3000) + " AcmeSetupWindow"),
-                     "acme launcher", -1) +
-            ListItem(4, InstallwaitItem("--title \"Acme Given Setup\" " + MarkerItem("given")), "acme given", -1) +
-            ListItem(5, InstallwaitItem("C:\\sysprep\\missing.exe /S"), "acme missing", -1) +
-            ListItem(6, InstallwaitItem(MarkerItem("last", 500)), "acme last", -1),
-        6));
+    prefix.PrepareSysprep(EnglishList({
+        {InstallwaitItem(MarkerItem("quick")), "acme quick", -1},
+        {InstallwaitItem(MarkerItem("long", 3000, 5)), "acme long", 0},
+        {InstallwaitItem(FakeInstallerItem("launcher", "Acme Other", 0, 3000) + " AcmeSetupWindow"),
+         "acme launcher", -1},
+        {InstallwaitItem("--title \"Acme Given Setup\" " + MarkerItem("given")), "acme given", -1},
+        {InstallwaitItem("C:\\sysprep\\missing.exe /S"), "acme missing", -1},
+        {InstallwaitItem(MarkerItem("last", 500)), "acme last", -1},
+    }));
     const WinePrefix::RunResult run = prefix.RunInstallseq(40);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<LogEvent> log = prefix.Log();
@@ -64,7 +64,7 @@ TEST(InstallWait, EveryItemIsFollowedToItsEndWithNoMinuteLost) {
 // one line what is wrong with a command line it cannot run.
 TEST(InstallWait, OnItsOwnItWaitsForTheWholeTreeAndEndsWithItsCode) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList("", 0));
+    prefix.PrepareSysprep(EnglishList({}));
     prefix.AddEnvironment("ACME_LABEL=fromvariable");
     const struct {
         const char* name;
@@ -103,12 +103,12 @@ TEST(InstallWait, OnItsOwnItWaitsForTheWholeTreeAndEndsWithItsCode) {
 // a launcher's installer is still waited for, by the build made for the tests.
 TEST(InstallWait, WithoutAJobTheProcessListIsFollowed) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList(
-        ListItem(1, "C:\\sysprep\\installwait_without_job.exe " +
-                        FakeInstallerItem("listed", "Acme Listed", 0, 2500) + " AcmeSetupWindow",
-                 "acme listed", -1) +
-            ListItem(2, "C:\\sysprep\\installwait_without_job.exe " + MarkerItem("next"), "acme next", -1),
-        2));
+    prefix.PrepareSysprep(EnglishList({
+        {"C:\\sysprep\\installwait_without_job.exe " + FakeInstallerItem("listed", "Acme Listed", 0, 2500) +
+             " AcmeSetupWindow",
+         "acme listed", -1},
+        {"C:\\sysprep\\installwait_without_job.exe " + MarkerItem("next"), "acme next", -1},
+    }));
     prefix.CopyHelper("installwait_without_job.exe", "sysprep/installwait_without_job.exe");
     const WinePrefix::RunResult run = prefix.RunInstallseq(30);
     EXPECT_EQ(run.exitCode, 0);
@@ -119,7 +119,7 @@ TEST(InstallWait, WithoutAJobTheProcessListIsFollowed) {
 // of the command escapes being waited for.
 TEST(InstallWait, NoProcessOfTheCommandLeavesIt) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList("", 0));
+    prefix.PrepareSysprep(EnglishList({}));
     EXPECT_EQ(prefix.Wine({"cmd", "/c", InstallwaitItem("C:\\sysprep\\fake_installer.exe --breakaway " +
                                                         std::string(ItemLog) + " away Away 0 500")},
                           60),
@@ -132,11 +132,11 @@ TEST(InstallWait, NoProcessOfTheCommandLeavesIt) {
 // sees every process of the command.
 TEST(InstallWait, UnderInstalltraceItsJobNestsInInstalltraces) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList(
-        ListItem(1, InstallwaitItem(FakeInstallerItem("nested", "Acme Nested", 0, 2000) + " AcmeSetupWindow"),
-                 "acme nested", -1) +
-            ListItem(2, InstallwaitItem(MarkerItem("after")), "acme after", -1),
-        2));
+    prefix.PrepareSysprep(EnglishList({
+        {InstallwaitItem(FakeInstallerItem("nested", "Acme Nested", 0, 2000) + " AcmeSetupWindow"), "acme nested",
+         -1},
+        {InstallwaitItem(MarkerItem("after")), "acme after", -1},
+    }));
     prefix.CopyIn(Env("INSTALLTRACE_EXE"), "installtrace.exe");
     prefix.CopyIn(E2EBuild::Get().installseq, "installseq.exe");
     std::string output;
@@ -161,11 +161,10 @@ TEST(InstallWait, UnderInstalltraceItsJobNestsInInstalltraces) {
 // item still waits for the launcher's installer, after installseq's minute.
 TEST(InstallWaitSlow, AnUpperCaseTitleIsNotHandedOverButStillWaitedFor) {
     WinePrefix prefix;
-    prefix.PrepareSysprep(EnglishList(
-        ListItem(1, InstallwaitItem(FakeInstallerItem("upper", "Acme Upper", 0, 3000) + " AcmeSetupWindow"),
-                 "Acme Upper", -1) +
-            ListItem(2, InstallwaitItem(MarkerItem("then")), "acme then", -1),
-        2));
+    prefix.PrepareSysprep(EnglishList({
+        {InstallwaitItem(FakeInstallerItem("upper", "Acme Upper", 0, 3000) + " AcmeSetupWindow"), "Acme Upper", -1},
+        {InstallwaitItem(MarkerItem("then")), "acme then", -1},
+    }));
     const WinePrefix::RunResult run = prefix.RunInstallseq(120);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<LogEvent> log = prefix.Log();

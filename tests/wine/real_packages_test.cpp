@@ -3,9 +3,11 @@
 // installer built by makensis (/S), mixed with the InstallShield-style fake
 // launcher. None of the real installers shows a window of class
 // "InstallShield_Win", so each costs the whole minute of searching after it
-// ends. A watcher of the tests' own logs when each installer process starts
-// and ends, on the clock the helpers log with. installplan.exe plans the same
-// list in the same image first, and its plan is held against the run.
+// ends; through installwait (the second test, with an Inno Setup installer
+// and its uninstaller too) none does. A watcher of the tests' own logs when
+// each installer process starts and ends, on the clock the helpers log with.
+// installplan.exe plans the same list in the same image first, and its plan
+// is held against the run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -144,13 +146,13 @@ void ExpectNotInstalled(const WinePrefix& prefix, const Package& package) {
 
 // installplan.exe's plan of the prefix's list, with the prefix's C:\ as the
 // image, for the build of installseq under test.
-Json PlanInThePrefix(const WinePrefix& prefix) {
+Json PlanInThePrefix(const WinePrefix& prefix, int expectedExitCode = 1) {
     std::string output;
     const int exitCode = prefix.Wine(
         {Env("INSTALLPLAN_EXE"), "--json", "--root", "C:\\", "--bits",
          std::to_string(ExecutableBits(E2EBuild::Get().installseq))},
         120, &output);
-    EXPECT_EQ(exitCode, 1) << output;  // with warnings
+    EXPECT_EQ(exitCode, expectedExitCode) << output;  // 1: with warnings
     const Json plan = Json::parse(output, nullptr, false);
     EXPECT_FALSE(plan.is_discarded()) << output;
     return plan.is_discarded() ? Json::object() : plan;
@@ -279,6 +281,123 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
         EXPECT_EQ(codes.count("not-a-program") == 1, !item.started);
         EXPECT_EQ(codes.size(), size_t(searched || !item.started ? 1 : 0));
     }
+}
+
+// The same real installers, an Inno Setup installer, its uninstaller (which
+// hands its work to a copy of itself and exits) and a launcher whose installer
+// shows a window of another class for more than a minute, each run through
+// installwait. Every item is followed to its last process's end and costs
+// under 2 s beyond it: no minute of searching after any of them, no item
+// starting while the one before still runs. About 80 s, most of it the
+// launcher's installer.
+TEST(RealPackagesSlow, EveryEngineThroughInstallwaitIsFollowedToItsEnd) {
+    WinePrefix prefix;
+    const std::string wait = "C:\\sysprep\\installwait.exe ";
+    prefix.PrepareSysprep(
+        "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=6\r\n" +
+        Item(1, wait + "msiexec /i C:\\sysprep\\acme-alpha.msi /qn", "acme alpha") +
+        Item(2, wait + "C:\\sysprep\\acme-gamma-setup.exe /S", "acme gamma") +
+        Item(3, wait + "C:\\sysprep\\acme-epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
+             "acme epsilon") +
+        Item(4, wait + "\"%ProgramFiles(x86)%\\Acme Epsilon\\unins000.exe\" /VERYSILENT /SUPPRESSMSGBOXES",
+             "acme epsilon removal") +
+        Item(5, wait + FakeInstallerItem("long", "Acme Long Setup", 0, 65000) + " AcmeSetupWindow",
+             "acme long") +
+        Item(6, wait + "msiexec /i C:\\sysprep\\acme-beta.msi /qn", "acme beta"));
+    for (const char* name : {"acme-alpha.msi", "acme-beta.msi", "acme-gamma-setup.exe", "acme-epsilon-setup.exe"})
+        CopyPackage(prefix, name);
+    prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
+    const Json plan = PlanInThePrefix(prefix, 0);
+
+    WinePrefix::Background watcher = prefix.StartWine(
+        {"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe", "msiexec.exe", "acme-gamma-setup.exe",
+         "acme-epsilon-setup.exe", "acme-epsilon-setup.tmp", "unins000.exe", "_unins.tmp",
+         "fake_installer.exe"},
+        600);
+    for (int waited = 0;
+         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
+        ASSERT_LT(waited, 300) << "the watcher did not start";
+        usleep(100 * 1000);
+    }
+    const WinePrefix::RunResult run = prefix.RunInstallseq(240);
+    EXPECT_EQ(watcher.Wait(), 0);
+    EXPECT_EQ(run.exitCode, 0);
+    std::printf("the run took %.1f s\n", run.seconds);
+
+    const std::vector<LogEvent> log = prefix.Log();
+    const std::vector<Span> msiexec = ProcessesOf(log, "msiexec.exe");
+    ASSERT_EQ(msiexec.size(), 2u);
+    // Each item's processes: from its first start to its last end.
+    struct ItemSpan {
+        const char* name;
+        std::vector<const char*> images;
+        Span span;
+    };
+    const auto spanOf = [&](std::initializer_list<const char*> images) {
+        Span span{-1, -1};
+        for (const char* image : images) {
+            for (const Span& process : ProcessesOf(log, image)) {
+                if (span.start < 0 || process.start < span.start) span.start = process.start;
+                if (process.end > span.end) span.end = process.end;
+            }
+        }
+        EXPECT_GE(span.start, 0) << *images.begin() << " never ran";
+        return span;
+    };
+    const Span items[] = {
+        msiexec[0],
+        spanOf({"acme-gamma-setup.exe"}),
+        spanOf({"acme-epsilon-setup.exe", "acme-epsilon-setup.tmp"}),
+        spanOf({"unins000.exe", "_unins.tmp"}),
+        {Find(log, "launcher-start", "long").us, Find(log, "installer-end", "long").us},
+        msiexec[1],
+    };
+    const char* const names[] = {"Acme Alpha (msiexec)", "Acme Gamma (NSIS)", "Acme Epsilon (Inno Setup)",
+                                 "its uninstaller and the copy it hands over to", "the launcher's installer",
+                                 "Acme Beta (msiexec)"};
+    const long long zero = ProcessesOf(log, "installseq.exe").at(0).start;
+    const long long sequencerEnd = ProcessesOf(log, "installseq.exe").at(0).end;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(names[i]);
+        const long long next = i + 1 < 6 ? items[i + 1].start : sequencerEnd;
+        const double cost = SecondsBetween(items[i].end, next);
+        std::printf("%7.2f s to %7.2f s  %-46s then %.2f s to the next step\n", SecondsBetween(zero, items[i].start),
+                    SecondsBetween(zero, items[i].end), names[i], cost);
+        EXPECT_GE(cost, 0.0) << "the next item started while this one ran";
+        EXPECT_LT(cost, 2.0);
+    }
+    // The uninstaller's copy outlives it: it is what installwait waited for.
+    const std::vector<Span> copy = ProcessesOf(log, "_unins.tmp");
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_GT(copy[0].end, ProcessesOf(log, "unins000.exe").at(0).end);
+    EXPECT_GE(SecondsBetween(items[4].start, items[4].end), 65.0);
+
+    const std::string payload = HostFile(Env("INSTALLSEQ_SOURCE_DIR") + "/tests/packages/payload.txt");
+    ExpectInstalled(prefix, Alpha, payload);
+    ExpectInstalled(prefix, Gamma, payload);
+    ExpectInstalled(prefix, Beta, payload);
+    EXPECT_FALSE(std::filesystem::exists(prefix.HostPath("Program Files (x86)/Acme Epsilon"))) << "uninstalled";
+    EXPECT_EQ(prefix.QueryValue("HKLM\\Software\\Wow6432Node\\Acme\\Epsilon", "Installed", View::Native64), "");
+    EXPECT_EQ(prefix.QueryValue(std::string("HKLM\\Software\\Wow6432Node\\") + Uninstall + "Acme Epsilon_is1",
+                                "DisplayName", View::Native64),
+              "");
+    EXPECT_EQ(prefix.QueryValue("HKCU\\Software\\InstallseqTest", "RunOnce"), "imported");
+
+    // installplan foretold it: every item followed through installwait, with
+    // no minute in the estimate. The uninstaller is not in the image before
+    // the run (item 3 puts it there): the plan says so, and that such an item
+    // would cost no minute either.
+    ASSERT_EQ(plan.value("items", Json::array()).size(), 6u) << plan.dump();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(names[i]);
+        const bool inImage = i != 3;
+        EXPECT_EQ(plan["items"][i]["starts"], inImage);
+        EXPECT_EQ(plan["items"][i]["follow_up"], "followed");
+        EXPECT_EQ(CodesOf(plan, i + 1),
+                  inImage ? std::set<std::string>{} : std::set<std::string>{"program-not-found"})
+            << plan.dump();
+    }
+    EXPECT_LT(plan["estimated_seconds"].get<double>(), 6 * 0.5 + 0.01);
 }
 
 }  // namespace

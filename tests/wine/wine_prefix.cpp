@@ -292,15 +292,15 @@ std::string FakeInstallerItem(const std::string& label, const std::string& title
            "\" " + std::to_string(showAfterMs) + " " + std::to_string(lifeMs);
 }
 
-std::string EnglishList(const std::string& items, int num) {
-    return "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" + std::to_string(num) + "\r\n" +
-           items;
-}
-
-std::string ListItem(int n, const std::string& path, const std::string& title, int time) {
-    const std::string i = std::to_string(n);
-    return "Path" + i + "=" + path + "\r\nTitle" + i + "=" + title + "\r\nTime" + i + "=" +
-           std::to_string(time) + "\r\n";
+std::string EnglishList(const std::vector<ListItem>& items) {
+    std::string list = "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" +
+                       std::to_string(items.size()) + "\r\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        list += "Path" + n + "=" + items[i].path + "\r\nTitle" + n + "=" + items[i].title +
+                "\r\nTime" + n + "=" + std::to_string(items[i].time) + "\r\n";
+    }
+    return list;
 }
 
 const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,

@@ -117,10 +117,13 @@ std::string MarkerItem(const std::string& label, int runMs = 0, int exitCode = 0
 std::string FakeInstallerItem(const std::string& label, const std::string& title, int showAfterMs,
                               int lifeMs);
 
-// An install list whose English section [ENUPath] holds Num and items (ListItem).
-std::string EnglishList(const std::string& items, int num);
-// Item n of a list: its Path, Title and Time lines.
-std::string ListItem(int n, const std::string& path, const std::string& title, int time);
+struct ListItem {
+    std::string path;
+    std::string title;
+    int time;
+};
+// An install list whose English section [ENUPath] holds these items.
+std::string EnglishList(const std::vector<ListItem>& items);
 // Milliseconds from one logged event to another.
 inline double MsBetween(const LogEvent& earlier, const LogEvent& later) {
     return (later.us - earlier.us) / 1000.0;

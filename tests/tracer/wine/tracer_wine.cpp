@@ -41,17 +41,6 @@ void PrepareTracedRun(const WinePrefix& prefix, const std::string& pathIni) {
                     .c_str());
 }
 
-std::string EnglishList(const std::vector<ListItem>& items) {
-    std::string list = "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=" +
-                       std::to_string(items.size()) + "\r\n";
-    for (size_t i = 0; i < items.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        list += "Path" + n + "=" + items[i].path + "\r\nTitle" + n + "=" + items[i].title +
-                "\r\nTime" + n + "=" + std::to_string(items[i].time) + "\r\n";
-    }
-    return list;
-}
-
 std::string FakeInstaller(const std::string& options, const std::string& label,
                           const std::string& title, int showAfterMs, int lifeMs) {
     return "C:\\sysprep\\fake_installer.exe " + options + " " + ItemLog + " " + label + " \"" +

@@ -23,14 +23,6 @@ inline const char Installseq[] = "C:\\tools\\installseq.exe";
 // programs in C:\tools.
 void PrepareTracedRun(const WinePrefix& prefix, const std::string& pathIni);
 
-struct ListItem {
-    std::string path;
-    std::string title;
-    int time;
-};
-// An English install list of these items.
-std::string EnglishList(const std::vector<ListItem>& items);
-
 // A fake installer item with its options (such as "--breakaway") before the
 // usual arguments.
 std::string FakeInstaller(const std::string& options, const std::string& label,
