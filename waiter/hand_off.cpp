@@ -82,7 +82,9 @@ bool ReadHandOffWord(const std::string& word, HandOffWord& handOff) {
     handOff.job = reinterpret_cast<HANDLE>(values[2]);
     handOff.port = reinterpret_cast<HANDLE>(values[3]);
     handOff.startError = DWORD(values[4]);
-    return FromHex(at, handOff.title) && (handOff.root || handOff.startError);
+    // Only a command that started has a process; one that did not, an error.
+    return FromHex(at, handOff.title) &&
+           (handOff.startError ? !handOff.root : GetProcessId(handOff.root) != 0);
 }
 
 std::string OwnPath() {

@@ -49,10 +49,12 @@ bool CreateJob(CommandRun& run) {
     return false;
 }
 
+// A job that cannot be asked has nothing left to wait for: a wait that
+// cannot end is never made.
 bool JobEmpty(HANDLE job) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                     sizeof accounting, nullptr) &&
+    return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof accounting, nullptr) ||
            accounting.ActiveProcesses == 0;
 }
 
@@ -73,6 +75,8 @@ bool WaitForJob(CommandRun& run, DWORD startTick, DWORD limitMs) {
             if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) return true;
         } else if (JobEmpty(run.job)) {
             return true;
+        } else if (GetLastError() != WAIT_TIMEOUT) {
+            Sleep(wait);  // a port that fails: the job's count alone tells the end
         }
     }
 }

@@ -78,6 +78,7 @@ TEST(InstallWait, OnItsOwnItWaitsForTheWholeTreeAndEndsWithItsCode) {
         {"time limit", "--time-limit 2 " + MarkerItem("slow", 30000), 1460 % 256, ""},
         {"no command", "--title acme", 87, "installwait: no command given"},
         {"unknown option", "--wait 5 setup.exe", 87, "installwait: unknown option --wait"},
+        {"its own option", "--hand-off=1,2,3,4,0,61 -- cmd /c exit", 87, "--hand-off is installwait's own"},
         {"cannot start", "C:\\sysprep\\missing.exe /S", 2, "installwait: cannot start C:\\sysprep\\missing.exe /S:"},
         {"not a program", "C:\\sysprep\\path.ini", 193, "installwait: cannot start C:\\sysprep\\path.ini:"},
         {"help", "--help", 0, "usage: installwait [--title TEXT] [--time-limit SECONDS] COMMAND LINE"},
