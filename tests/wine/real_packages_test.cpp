@@ -146,16 +146,34 @@ void ExpectNotInstalled(const WinePrefix& prefix, const Package& package) {
 
 // installplan.exe's plan of the prefix's list, with the prefix's C:\ as the
 // image, for the build of installseq under test.
-Json PlanInThePrefix(const WinePrefix& prefix, int expectedExitCode = 1) {
+Json PlanInThePrefix(const WinePrefix& prefix) {
     std::string output;
     const int exitCode = prefix.Wine(
         {Env("INSTALLPLAN_EXE"), "--json", "--root", "C:\\", "--bits",
          std::to_string(ExecutableBits(E2EBuild::Get().installseq))},
         120, &output);
-    EXPECT_EQ(exitCode, expectedExitCode) << output;  // 1: with warnings
+    EXPECT_EQ(exitCode, 1) << output;  // with warnings
     const Json plan = Json::parse(output, nullptr, false);
     EXPECT_FALSE(plan.is_discarded()) << output;
     return plan.is_discarded() ? Json::object() : plan;
+}
+
+// Runs installseq.exe with the watcher logging the processes of these
+// program names (and installseq's own) as they start and end: the watcher
+// first, and the run once it looks.
+void WatchedRun(const std::vector<std::string>& images, const WinePrefix& prefix, int timeoutSeconds) {
+    std::vector<std::string> watch = {"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe"};
+    watch.insert(watch.end(), images.begin(), images.end());
+    WinePrefix::Background watcher = prefix.StartWine(watch, 600);
+    for (int waited = 0;
+         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
+        ASSERT_LT(waited, 300) << "the watcher did not start";
+        usleep(100 * 1000);
+    }
+    const WinePrefix::RunResult run = prefix.RunInstallseq(timeoutSeconds);
+    EXPECT_EQ(watcher.Wait(), 0);
+    EXPECT_EQ(run.exitCode, 0);
+    std::printf("the run took %.1f s\n", run.seconds);
 }
 
 // The warning codes installplan gives one item.
@@ -189,20 +207,7 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
     prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
     const Json plan = PlanInThePrefix(prefix);
 
-    // The watcher first, and the run once it looks.
-    WinePrefix::Background watcher =
-        prefix.StartWine({"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe",
-                          "msiexec.exe", "acme-gamma-setup.exe", "fake_installer.exe"},
-                         600);
-    for (int waited = 0;
-         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
-        ASSERT_LT(waited, 300) << "the watcher did not start";
-        usleep(100 * 1000);
-    }
-    const WinePrefix::RunResult run = prefix.RunInstallseq(420);
-    EXPECT_EQ(watcher.Wait(), 0);
-    EXPECT_EQ(run.exitCode, 0);
-    std::printf("the run took %.1f s\n", run.seconds);
+    WatchedRun({"msiexec.exe", "acme-gamma-setup.exe", "fake_installer.exe"}, prefix, 420);
 
     // Exactly these processes, in this order: the item naming the .msi started
     // none, and each launcher its one installer.
@@ -307,22 +312,11 @@ TEST(RealPackagesSlow, EveryEngineThroughInstallwaitIsFollowedToItsEnd) {
     for (const char* name : {"acme-alpha.msi", "acme-beta.msi", "acme-gamma-setup.exe", "acme-epsilon-setup.exe"})
         CopyPackage(prefix, name);
     prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
-    const Json plan = PlanInThePrefix(prefix, 0);
+    const Json plan = PlanInThePrefix(prefix);  // with item 4's warning
 
-    WinePrefix::Background watcher = prefix.StartWine(
-        {"C:\\sysprep\\process_watch.exe", ItemLog, "installseq.exe", "msiexec.exe", "acme-gamma-setup.exe",
-         "acme-epsilon-setup.exe", "acme-epsilon-setup.tmp", "unins000.exe", "_unins.tmp",
-         "fake_installer.exe"},
-        600);
-    for (int waited = 0;
-         prefix.ReadFile("sysprep/log.txt").find("watch-ready") == std::string::npos; ++waited) {
-        ASSERT_LT(waited, 300) << "the watcher did not start";
-        usleep(100 * 1000);
-    }
-    const WinePrefix::RunResult run = prefix.RunInstallseq(240);
-    EXPECT_EQ(watcher.Wait(), 0);
-    EXPECT_EQ(run.exitCode, 0);
-    std::printf("the run took %.1f s\n", run.seconds);
+    WatchedRun({"msiexec.exe", "acme-gamma-setup.exe", "acme-epsilon-setup.exe", "acme-epsilon-setup.tmp",
+                "unins000.exe", "_unins.tmp", "fake_installer.exe"},
+               prefix, 240);
 
     const std::vector<LogEvent> log = prefix.Log();
     const std::vector<Span> msiexec = ProcessesOf(log, "msiexec.exe");
