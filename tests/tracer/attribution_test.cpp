@@ -158,6 +158,70 @@ TEST(ItemStarts, ASequencerEndedFromOutsideNeverCameToTheItemsAfter) {
     EXPECT_NE(codes[0].second.find("installseq ended with exit code 1"), std::string::npos);
 }
 
+// Two items whose programs have one name in two folders: the first is not
+// there (its start fails, and it pauses 0 s), so the one process seen is
+// the second's, which its folder tells.
+TEST(ItemStarts, AProgramOfTheSameNameInAnotherFolderIsAnotherItemsProgram) {
+    const struct {
+        const char* first;
+        const char* second;
+        const char* image;
+        const char* folder;  // the sequencer's current folder
+    } cases[] = {
+        {"C:\\setup\\a\\setup.exe /s", "C:\\setup\\b\\setup.exe /s", "C:\\setup\\b\\setup.exe", "C:\\tools"},
+        {"\"C:\\Setup Files\\A\\setup.exe\"", "\"C:\\Setup Files\\B\\setup.exe\"",
+         "C:\\SETUP FILES\\b\\SETUP.EXE", "C:\\tools"},
+        // Relative to the folder installseq runs in.
+        {"a\\setup.exe", "b\\setup.exe", "C:\\sysprep\\b\\setup.exe", "C:\\sysprep"},
+        // A 32-bit installseq's System32 is SysWOW64.
+        {"C:\\Windows\\System32\\acme\\setup.exe", "C:\\Windows\\System32\\beta\\setup.exe",
+         "C:\\Windows\\SysWOW64\\beta\\setup.exe", "C:\\tools"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        TraceBuilder trace(InstallListText({{c.first, "alpha", 0}, {c.second, "beta", 0}}));
+        trace.Header("current_directory", c.folder);
+        trace.Watch("job").Sequencer(0.03, 400);
+        trace.Start(0.04, 404, 400, "C:\\windows\\regedit.exe").End(0.3, 404);
+        trace.Start(0.05, 408, 400, c.image).End(1.0, 408);
+        trace.Start(0.5, 412, 408, "C:\\setup\\installer.exe").End(5.0, 412);
+        trace.Window(1.2, "0x100", "InstallShield_Win", "Beta Setup", 412).Gone(4.9, "0x100");
+        trace.Start(5.01, 420, 400, "C:\\windows\\regedit.exe").End(5.3, 420);
+        trace.SequencerEnd(5.02, 400).TraceEnd(5.31);
+        const Made made = Make(trace.Text());
+        ASSERT_TRUE(made.ok) << made.error;
+        EXPECT_EQ(Started(made.report), (std::vector<json>{false, true}));
+        EXPECT_EQ(made.report["items"][1]["pid"], 408);
+        EXPECT_EQ(made.report["items"][1]["follow_up"]["outcome"], "followed");
+    }
+}
+
+// Processes whose parent could not be told, any number of them, leave the
+// sequencer's own children in: here 70 of them while item 1 runs, some of
+// item 2's program.
+TEST(ItemStarts, ManyProcessesOfUnknownParentLeaveTheSequencersChildrenIn) {
+    TraceBuilder trace(InstallListText({{"C:\\a\\a.exe", "alpha", 0}, {"C:\\b\\b.exe", "beta", 0}}));
+    trace.Watch("job").Sequencer(0.03, 400);
+    trace.Start(0.04, 404, 400, "C:\\windows\\regedit.exe").End(0.3, 404);
+    trace.Start(0.05, 408, 400, "C:\\a\\a.exe").End(1.0, 408);
+    trace.Start(0.5, 412, 408, "C:\\a\\installer.exe").End(9.0, 412);
+    trace.Window(1.2, "0x100", "InstallShield_Win", "Alpha Setup", 412).Gone(8.9, "0x100");
+    for (unsigned i = 0; i < 70; ++i)
+        trace.Start(2.0 + i * 0.01, 1000 + 4 * i, std::nullopt,
+                    i % 2 ? "C:\\b\\b.exe" : "C:\\windows\\system32\\svchost.exe")
+            .End(2.005 + i * 0.01, 1000 + 4 * i);
+    trace.Start(9.01, 420, 400, "C:\\b\\b.exe").End(9.5, 420);
+    trace.Start(9.1, 424, 420, "C:\\b\\installer.exe").End(12.0, 424);
+    trace.Window(9.3, "0x200", "InstallShield_Win", "Beta Setup", 424).Gone(11.9, "0x200");
+    trace.Start(12.01, 430, 400, "C:\\windows\\regedit.exe").End(12.3, 430);
+    trace.SequencerEnd(12.02, 400).TraceEnd(12.31);
+    const Made made = Make(trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_EQ(Started(made.report), (std::vector<json>{true, true}));
+    EXPECT_EQ(made.report["items"][1]["pid"], 420);
+    EXPECT_TRUE(WarningsOf(made.report, "start-failed").empty());
+}
+
 // ---- follow-up outcomes ----
 
 // A run with one item (process 408, ended at 1.0 s, so searches at 1.5, 2.0,
@@ -273,6 +337,92 @@ TEST(FollowUp, ASearchThatEndedEarlyFoundAWindowTheWatchingMissed) {
     EXPECT_TRUE(WarningsOf(made.report, "vain-search").empty());
 }
 
+// On a loaded machine a search of many windows is slow, so the searches come
+// further apart than 500 ms: what the run did next tells the outcome, not a
+// minute counted on the clock.
+TEST(FollowUp, WhatTheRunDidNextDecidesIt) {
+    const struct {
+        const char* name;
+        double shown, gone;   // the matching window
+        double installerEnd;  // its process
+        double next;          // when the run went on
+        const char* outcome;
+        double search;        // search_seconds
+        double vain;          // totals.vain_search_seconds
+    } cases[] = {
+        // The window came up after 120 searches on the clock, and the run
+        // went on as its process ended: it was found and followed.
+        {"found after more than a minute", 70.0, 94.9, 95.0, 95.01, "followed", 69.0, 0},
+        // The window was up for seconds, its process ended, and the run went
+        // on only 91 s after the launcher: the searches missed it.
+        {"missed although it was up", 3.0, 6.0, 6.05, 92.0, "gave-up", 91.0, 91.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceBuilder trace = OneItem("acme");
+        trace.Start(0.5, 412, 408, "C:\\setup\\installer.exe").End(c.installerEnd, 412);
+        trace.Window(c.shown, "0x100", "InstallShield_Win", "Acme Setup", 412).Gone(c.gone, "0x100");
+        Finish(trace, c.next);
+        const Made made = Make(trace.Text());
+        ASSERT_TRUE(made.ok) << made.error;
+        const json& follow = made.report["items"][0]["follow_up"];
+        EXPECT_EQ(follow["outcome"], c.outcome);
+        EXPECT_NEAR(follow["search_seconds"].get<double>(), c.search, 0.001);
+        EXPECT_NEAR(made.report["totals"]["vain_search_seconds"].get<double>(), c.vain, 0.001);
+        EXPECT_EQ(WarningsOf(made.report, "vain-search").size(), c.vain > 0 ? 1u : 0u);
+        if (c.vain > 0) {
+            // The lost time is a vain search, not "other".
+            EXPECT_LT(made.report["totals"]["other_seconds"].get<double>(), 1.0);
+            ASSERT_EQ(follow["candidates"].size(), 1u);
+            EXPECT_NE(follow["candidates"][0]["reason"].get<std::string>().find("the searches missed it"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Where the trace ends before the run went on, the outcome comes from the
+// windows alone, and the report says so.
+TEST(FollowUp, WhereTheTraceCannotTellItSaysSo) {
+    TraceBuilder trace = OneItem("acme");
+    trace.Start(0.5, 412, 408, "C:\\setup\\installer.exe");
+    trace.Window(2.3, "0x100", "InstallShield_Win", "Acme Setup", 412);
+    trace.Start(5.0, 416, 412, "C:\\setup\\helper.exe");  // the last line: the trace is cut
+    const Made made = Make(trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    const json& follow = made.report["items"][0]["follow_up"];
+    EXPECT_EQ(follow["outcome"], "followed");
+    EXPECT_EQ(follow["installer_pid"], 412);
+    EXPECT_TRUE(follow["installer_end"].is_null());
+    EXPECT_NE(made.reports.text.find("(from the windows alone: the trace does not show when the run went on)"),
+              std::string::npos);
+    EXPECT_EQ(made.report["items"][0]["verdict"], "cut");
+}
+
+// Two matching windows up at one search: installseq takes the first from the
+// top of the Z order, the newer one, even where the older one's title came to
+// match later.
+TEST(FollowUp, OfTwoMatchingWindowsTheNewerIsFollowed) {
+    for (const bool runWentOn : {true, false}) {
+        SCOPED_TRACE(runWentOn ? "the run went on" : "the trace ends first");
+        TraceBuilder trace = OneItem("acme");
+        trace.Start(0.3, 412, 408, "C:\\setup\\installer.exe");
+        trace.Window(0.5, "0x100", "InstallShield_Win", "Acme Preparing", 412);
+        trace.Window(1.2, "0x200", "InstallShield_Win", "Acme Setup - Options", 412);
+        trace.Retitle(1.22, "0x100", "Acme Setup");
+        if (runWentOn) {
+            trace.Gone(8.9, "0x100").Gone(8.9, "0x200").End(9.0, 412);
+            Finish(trace, 9.01);
+        } else {
+            trace.Start(5.0, 416, 412, "C:\\setup\\helper.exe");  // the last line: the trace is cut
+        }
+        const Made made = Make(trace.Text());
+        ASSERT_TRUE(made.ok) << made.error;
+        const json& follow = made.report["items"][0]["follow_up"];
+        EXPECT_EQ(follow["outcome"], "followed");
+        EXPECT_EQ(follow["window_title"], "Acme Setup - Options");
+    }
+}
+
 // ---- warnings ----
 
 TEST(Warnings, AnInstallerTheFollowUpMissedOverlapsTheNextItem) {
@@ -321,7 +471,8 @@ TEST(Warnings, NonZeroExitCodesOfItemsAndInstallers) {
     const std::pair<int, const char*> expected[] = {{1, "its process pid"},
                                                     {2, "its installer pid"},
                                                     {3, "3221225477 (0xC0000005)"},
-                                                    {4, "3010 (a restart is required to finish)"}};
+                                                    {4, "3010 (Windows Installer's code, passed on: success, but a "
+                                                        "restart is required to finish)"}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(codes[i].first, expected[i].first);
         EXPECT_NE(codes[i].second.find(expected[i].second), std::string::npos) << codes[i].second;
@@ -390,6 +541,25 @@ TEST(ItemProcesses, AnInstallersOwnChildrenBelongToItsItem) {
     EXPECT_EQ(windows[1]["title"], "Acme needs .NET");
     EXPECT_EQ(windows[1]["pid"], 800);
     EXPECT_TRUE(WarningsOf(made.report, "overlap").empty());
+}
+
+// A pid announced twice for one process (by the job, then by its window) is
+// one process; a pid announced for another process means the one before
+// had ended. Neither leaves a process running for ever.
+TEST(ItemProcesses, APidAnnouncedAgainLeavesNoProcessRunning) {
+    PlayedRun run = PlayRun({Item("C:\\a\\a.exe", 0, true, "alpha", "Alpha Setup"),
+                             Item("C:\\b\\b.exe", 0, true, "beta", "Beta Setup")});
+    const unsigned installer = *run.installerPids[0];
+    run.trace.Start(0.4, installer, *run.itemPids[0], "C:\\setup\\installer.exe", true);
+    // A helper whose end was not seen; its pid goes to another process later.
+    run.trace.Start(0.2, 700, installer, "C:\\a\\helper.exe");
+    run.trace.Start(1.0, 700, std::nullopt, "C:\\windows\\system32\\svchost.exe").End(1.1, 700);
+    const Made made = Make(run.trace.Text());
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_TRUE(WarningsOf(made.report, "overlap").empty());
+    EXPECT_EQ(made.report["items"][0]["follow_up"]["installer_end"].is_number(), true);
+    EXPECT_NE(made.reports.text.find("pid 700 (helper.exe), 0.20 s to 1.00 s, its end not seen"), std::string::npos)
+        << made.reports.text;
 }
 
 // ---- the list, read as installseq reads it ----

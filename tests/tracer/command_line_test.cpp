@@ -45,7 +45,7 @@ TEST_F(ReportCommand, WritesTheReportsBesideTheTraceAndPrintsTheText) {
     EXPECT_EQ(run.err, "");
     for (const char* file : ReportFiles) EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / file)) << file;
     EXPECT_EQ(run.out, Slurp(dir_ / "run" / "report.txt"));
-    EXPECT_NE(run.out.find("item 3  followed"), std::string::npos);
+    EXPECT_NE(run.out.find("item 3  unverified"), std::string::npos);
     EXPECT_NE(Slurp(dir_ / "run" / "report.json").find("\"complete\": true"), std::string::npos);
 }
 

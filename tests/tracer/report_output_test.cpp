@@ -25,7 +25,8 @@ TEST(ReportJson, HasExactlyItsShape) {
     // Parsed keeping the order the keys are written in.
     const auto report = nlohmann::ordered_json::parse(made.reports.json);
     EXPECT_EQ(Keys(report), (Names{"complete", "wall_seconds", "sequencer_exit_code", "language_key",
-                                   "section", "imports", "items", "totals", "warnings"}));
+                                   "section", "imports", "items", "totals", "restart_pending",
+                                   "software_watched", "software_outside_items", "warnings"}));
     ASSERT_EQ(report["imports"].size(), 2u);
     for (const auto& import : report["imports"])
         EXPECT_EQ(Keys(import), (Names{"command_line", "start", "end", "exit_code"}));
@@ -34,7 +35,10 @@ TEST(ReportJson, HasExactlyItsShape) {
     ASSERT_EQ(report["items"].size(), 3u);
     for (const auto& item : report["items"]) {
         EXPECT_EQ(Keys(item), (Names{"number", "path", "title", "time", "started", "pid", "start", "end",
-                                     "exit_code", "follow_up", "pause_seconds", "seconds", "windows"}));
+                                     "exit_code", "follow_up", "pause_seconds", "seconds", "windows",
+                                     "verdict", "software", "exit_meaning", "installer_exit_meaning",
+                                     "dialogs", "installwait"}));
+        EXPECT_EQ(Keys(item["software"]), (Names{"added", "changed", "removed"}));
         EXPECT_EQ(Keys(item["follow_up"]),
                   (Names{"outcome", "search_seconds", "window_title", "installer_pid", "installer_end",
                          "installer_exit_code", "candidates"}));
@@ -100,7 +104,9 @@ TEST(ReportJson, TracesWrittenUnderWine) {
          {240, 256, 272}, {248, 264, 280}, {}},
         {"wine_mixed_run.jsonl", {true, false, true, true}, {"followed", "none", "gave-up", "followed"},
          {280, nullptr, 296, 312}, {288, nullptr, nullptr, 328},
-         {"start-failed", "vain-search", "exit-code"}},
+         // Item 1's installer left the job, unannounced by this older
+         // watcher: its exit code is not known.
+         {"exit-code-unknown", "start-failed", "vain-search", "exit-code"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -128,7 +134,9 @@ TEST(ReportText, SaysWhatEachItemDid) {
     const std::string& text = made.reports.text;
     for (const char* expected :
          {"complete: the run was traced to its end", "section [ENUPath], 3 items",
-          "item 2  followed, 5.60 s in all",
+          // No installed programs watched in this older trace: the verdict cannot tell.
+          "item 2  unverified, 5.60 s in all",
+          "verdict         unverified: no failing exit code; whether it installed anything cannot tell",
           "followed: found \"Acme Tools Setup\" after 2.50 s of searching; waited for pid 1072",
           "warnings\n  none", "vain searches         0.00 s"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -144,6 +152,9 @@ std::string HostileTrace() {
     trace.Start(0.05, 408, 400, "C:\\x\\<b>&setup.exe").End(1.0, 408, 1);
     trace.Window(2.0, "0x1", "InstallShield_Win", "\x1b[2J\xe9\x80<img src=x onerror=alert(1)>", 408);
     trace.Window(2.0, "0x2", "<svg onload=alert(1)>", "\"quoted\" & 'single'", 408);
+    // C1 controls on a terminal that reads Latin-1: 0x9B begins a control
+    // sequence as ESC [ does, 0x85 ends the line.
+    trace.Window(2.5, "0x3", "#32770", "Acme\x9b" "2J\x85" "done", 408);
     return trace.Text();
 }
 
@@ -169,9 +180,11 @@ TEST(ReportHtml, StandsAloneAndEscapesWhatTheTraceHolds) {
     EXPECT_NE(html.find("&quot;quoted&quot; &amp; &#39;single&#39;"), std::string::npos);
     // Every byte of the page is ASCII, so no code page can garble it.
     for (unsigned char c : html) ASSERT_LT(c, 0x80);
-    // The text report keeps the bytes but not the terminal's control sequences.
-    EXPECT_EQ(made.reports.text.find('\x1b'), std::string::npos);
-    EXPECT_NE(made.reports.text.find("\\x1B[2J\xe9\x80"), std::string::npos);
+    // The text report keeps the bytes but not the terminal's control
+    // characters, C0 or C1.
+    for (unsigned char c : made.reports.text) ASSERT_TRUE(c >= 0xA0 || (c >= 0x20 && c < 0x7F) || c == '\n') << int(c);
+    EXPECT_NE(made.reports.text.find("\\x1B[2J\xe9\\x80"), std::string::npos);
+    EXPECT_NE(made.reports.text.find("Acme\\x9B2J\\x85done"), std::string::npos);
 }
 
 TEST(ReportHtml, TheTimelineHasARowPerItemWithDetailsOnHover) {

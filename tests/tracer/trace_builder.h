@@ -98,6 +98,50 @@ public:
     TraceBuilder& LeftRunning(double t, unsigned pid, const std::string& image) {
         return Add({{"event", "left-running"}, {"t", t}, {"pid", pid}, {"image", JsonBytes(image)}});
     }
+    // A field of the first line (code_page, restart_pending, ...).
+    TraceBuilder& Header(const std::string& field, const json& value) {
+        lines_[0][field] = value;
+        return *this;
+    }
+    // A field more on the line written last (a process-start's engine, say).
+    TraceBuilder& With(const std::string& field, const json& value) {
+        lines_.back()[field] = value;
+        return *this;
+    }
+    TraceBuilder& SoftwareWatch(double t, const std::vector<std::string>& views = {"64", "32", "user"},
+                                int entries = 120, const std::string& error = "") {
+        return Add({{"event", "software-watch"}, {"t", t}, {"entries", entries}, {"views", views},
+                    {"error", error.empty() ? json(nullptr) : json(error)}});
+    }
+    // An installed program's entry that appeared, changed or went.
+    TraceBuilder& Software(double t, const std::string& change, const std::string& key,
+                           std::optional<std::string> name, std::optional<std::string> version = std::nullopt,
+                           const std::string& view = "32", std::optional<std::string> publisher = "Acme") {
+        const auto text = [](const std::optional<std::string>& value) {
+            return value ? JsonBytes(*value) : json(nullptr);
+        };
+        json line = {{"event", "software"}, {"t", t}, {"change", change}, {"view", view},
+                     {"key", JsonBytes(key)}, {"name", text(name)}, {"version", text(version)},
+                     {"publisher", text(publisher)}, {"location", nullptr},
+                     {"windows_installer", key.rfind("{", 0) == 0}};
+        if (change == "changed")
+            line["was"] = {{"name", text(name)}, {"version", nullptr}, {"publisher", text(publisher)},
+                           {"location", nullptr}};
+        return Add(line);
+    }
+    TraceBuilder& InstallerBusy(double t, unsigned pid, std::optional<bool> busy) {
+        return Add({{"event", "installer-busy"}, {"t", t}, {"pid", pid},
+                    {"busy", busy ? json(*busy) : json(nullptr)}});
+    }
+    TraceBuilder& Dialog(double t, const std::string& hwnd, unsigned pid, const std::string& title,
+                         const std::vector<std::string>& texts, const std::vector<std::string>& buttons,
+                         double since) {
+        json textList = json::array(), buttonList = json::array();
+        for (const std::string& text : texts) textList.push_back(JsonBytes(text));
+        for (const std::string& button : buttons) buttonList.push_back(JsonBytes(button));
+        return Add({{"event", "dialog"}, {"t", t}, {"hwnd", hwnd}, {"pid", pid}, {"title", JsonBytes(title)},
+                    {"texts", textList}, {"buttons", buttonList}, {"since", since}});
+    }
     TraceBuilder& TraceEnd(double t, bool complete = true, const std::string& reason = "") {
         json line = {{"event", "trace-end"}, {"t", t}, {"complete", complete}};
         if (!complete) line["reason"] = reason;

@@ -81,6 +81,47 @@ TEST(TraceReader, BadLinesAreRefusedNamingTheLine) {
              return header.dump();
          }()),
          "line 1: trace-start: install_list holds 1408 bytes, its \"size\" says 5"},
+        {"sequencer-end for another pid", WithLine(25, "{\"event\": \"sequencer-end\", \"t\": 14.571, \"pid\": 1108, \"exit_code\": 0}"),
+         "line 25: sequencer-end for pid 1108, but the sequencer is pid 1012"},
+        {"sequencer-end before its start", WithLine(3, "{\"event\": \"sequencer-end\", \"t\": 0.031, \"pid\": 1012, \"exit_code\": 0}"),
+         "line 3: sequencer-end before sequencer-start"},
+        {"software change unknown", WithLine(9, "{\"event\": \"software\", \"t\": 0.3, \"change\": \"renamed\", \"view\": \"32\", "
+                                               "\"key\": \"k\", \"name\": null, \"version\": null, \"publisher\": null, "
+                                               "\"location\": null, \"windows_installer\": false}"),
+         "line 9: software: \"change\" is not \"added\", \"changed\" or \"removed\""},
+        {"software view unknown", WithLine(9, "{\"event\": \"software\", \"t\": 0.3, \"change\": \"added\", \"view\": \"arm\", "
+                                             "\"key\": \"k\", \"name\": null, \"version\": null, \"publisher\": null, "
+                                             "\"location\": null, \"windows_installer\": false}"),
+         "line 9: software: \"view\" is not \"64\", \"32\" or \"user\""},
+        {"software changed without was", WithLine(9, "{\"event\": \"software\", \"t\": 0.3, \"change\": \"changed\", \"view\": \"32\", "
+                                                    "\"key\": \"k\", \"name\": \"A\", \"version\": null, \"publisher\": null, "
+                                                    "\"location\": null, \"windows_installer\": false}"),
+         "line 9: software without \"was\""},
+        {"software-watch views", WithLine(2, "{\"event\": \"software-watch\", \"t\": 0.002, \"entries\": 3, \"views\": [\"64\", 32], \"error\": null}"),
+         "line 2: software-watch: \"views\" is not a list of texts"},
+        {"dialog since after its line", WithLine(9, "{\"event\": \"dialog\", \"t\": 0.3, \"hwnd\": \"0x1\", \"pid\": 1036, \"title\": \"A\", "
+                                                   "\"texts\": [], \"buttons\": [\"OK\"], \"since\": 0.5}"),
+         "line 9: dialog: \"since\" is not a time up to the line's own"},
+        {"dialog texts", WithLine(9, "{\"event\": \"dialog\", \"t\": 0.3, \"hwnd\": \"0x1\", \"pid\": 1036, \"title\": \"A\", "
+                                    "\"texts\": \"Welcome\", \"buttons\": [], \"since\": 0.1}"),
+         "line 9: dialog: \"texts\" is not a list of texts"},
+        {"installer-busy as text", WithLine(9, "{\"event\": \"installer-busy\", \"t\": 0.3, \"pid\": 1036, \"busy\": \"yes\"}"),
+         "line 9: installer-busy: \"busy\" is not true, false or null"},
+        {"engine not text", WithLine(5, "{\"event\": \"process-start\", \"t\": 0.192, \"pid\": 1036, \"parent\": 1012, "
+                                       "\"image\": null, \"breakaway\": false, \"engine\": 3}"),
+         "line 5: process-start: \"engine\" is not text or null"},
+        {"restart_pending as text", WithLine(1, [&] {
+             json header = json::parse(start);
+             header["restart_pending"] = "no";
+             return header.dump();
+         }()),
+         "line 1: trace-start: \"restart_pending\" is not true, false or null"},
+        {"code page as text", WithLine(1, [&] {
+             json header = json::parse(start);
+             header["code_page"] = "1252";
+             return header.dump();
+         }()),
+         "line 1: trace-start: \"code_page\" is not a whole number"},
         {"sequencer without path", WithLine(1, [&] {
              json header = json::parse(start);
              header["sequencer"].erase("path");
@@ -94,6 +135,43 @@ TEST(TraceReader, BadLinesAreRefusedNamingTheLine) {
         EXPECT_FALSE(made.ok);
         EXPECT_EQ(made.error.rfind(c.error, 0), 0u) << made.error;
         EXPECT_EQ(made.error.find('\n'), std::string::npos);
+    }
+}
+
+// The install list is read in the traced machine's code page: a UTF-16 list
+// whose Title the run turned into code page 1251 matches the window it had.
+TEST(TraceReader, TheListIsReadInTheTracedMachinesCodePage) {
+    // "C:\a\a.exe", Title "установка", in UTF-16 with its byte-order mark.
+    const std::u16string list = u"[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=1\r\n"
+                                u"Path1=C:\\a\\a.exe\r\nTitle1=\u0443\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430\r\n"
+                                u"Time1=0\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : list) bytes += char(c & 0xFF), bytes += char(c >> 8);
+    // The same word in code page 1251, as the window's title has it.
+    const std::string title1251 = "Acme \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0";
+    for (const int codePage : {1251, 0}) {
+        SCOPED_TRACE(codePage ? "code page 1251" : "no code page: 1252");
+        TraceBuilder trace(bytes);
+        if (codePage) trace.Header("code_page", codePage);
+        trace.Watch("job").Sequencer(0.03, 400);
+        trace.Start(0.04, 404, 400, "C:\\windows\\regedit.exe").End(0.3, 404);
+        trace.Start(0.05, 408, 400, "C:\\a\\a.exe").End(1.0, 408);
+        trace.Start(0.5, 412, 408, "C:\\a\\installer.exe").End(5.0, 412);
+        trace.Window(1.2, "0x100", "InstallShield_Win", title1251, 412).Gone(4.9, "0x100");
+        trace.Start(5.01, 420, 400, "C:\\windows\\regedit.exe").End(5.3, 420);
+        trace.SequencerEnd(5.02, 400).TraceEnd(5.31);
+        const Made made = Make(trace.Text());
+        ASSERT_TRUE(made.ok) << made.error;
+        const json& item = made.report["items"][0];
+        if (codePage) {
+            EXPECT_EQ(item["title"], JsonBytes("\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"));
+            EXPECT_EQ(item["follow_up"]["outcome"], "followed");
+            // Shown as the characters they are in 1251.
+            EXPECT_NE(made.reports.html.find("&#x443;&#x441;&#x442;&#x430;&#x43D;&#x43E;&#x432;&#x43A;&#x430;"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(item["title"], "?????????");  // what a 1252 machine would have read
+        }
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 const double MissedChild = 20;
 const double MissedStep = 5;
 const double UnknownName = 2;
+const double OtherFolder = 8;  // the step's program name, in another folder than its command line gives
 const double OtherName = 12;
 const double UncertainParent = 4;
 const double MostTimeCost = 10;  // a second off costs 1, up to this
@@ -27,8 +28,12 @@ const double MostTimeCost = 10;  // a second off costs 1, up to this
 const double ForeignInstaller = 6;
 // Where nothing else tells two alignments apart, earlier steps are taken as started.
 const double LaterStep = 0.001;
-// More direct children than any run has: the rest are left out.
+// installseq starts at most 21 processes (19 items, two imports); beyond
+// these bounds a trace holds no run, and the rest are left out. The
+// processes of unknown parent are bounded apart, so that any number of them
+// leaves the sequencer's own children in.
 const size_t MostChildren = 64;
+const size_t MostUncertain = 64;
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
@@ -39,36 +44,78 @@ std::string WithoutExe(const std::string& name) {
     return EndsWith(name, ".exe") ? name.substr(0, name.size() - 4) : name;
 }
 
+bool HasFolder(const std::string& path) {
+    return path.find_first_of("\\/") != std::string::npos || (path.size() >= 2 && path[1] == ':');
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           path.rfind("\\\\", 0) == 0 || path.rfind("//", 0) == 0;
+}
+
 struct Child {
     int process;
     bool uncertain;  // its parent is not known: it may be no child of the sequencer
 };
 
-double NameCost(const Trace& trace, const Child& child, const LaunchStep& step) {
-    const TracedProcess& process = trace.processes[child.process];
+// How well a process's image fits a step's programs: 0, the name in another
+// folder, not known, or another program.
+double NameCost(const TracedProcess& process, const LaunchStep& step) {
     if (!process.image) return UnknownName;
     const std::string name = LowerAscii(FileNameOf(*process.image));
-    for (const std::string& program : step.programs)
-        if (name == program || WithoutExe(name) == WithoutExe(program)) return 0;
-    // A short 8.3 name in the command line, a long one in the image.
-    for (const std::string& program : step.programs)
-        if (program.find('~') != std::string::npos) return UnknownName;
-    return OtherName;
+    bool shortName = false, otherFolder = false;
+    for (const StepProgram& program : step.programs) {
+        if (program.name.find('~') != std::string::npos) shortName = true;
+        if (name != program.name && WithoutExe(name) != WithoutExe(program.name)) continue;
+        // A short 8.3 name on either side hides the folder's real name.
+        if (program.path.empty() || program.path.find('~') != std::string::npos ||
+            process.image->find('~') != std::string::npos)
+            return 0;
+        const std::string image = ComparablePath(*process.image);
+        if (image == program.path || WithoutExe(image) == WithoutExe(program.path) ||
+            (!IsAbsolute(program.path) && EndsWith(image, "\\" + program.path)))
+            return 0;
+        otherFolder = true;
+    }
+    if (otherFolder) return OtherFolder;
+    return shortName ? UnknownName : OtherName;
+}
+
+bool FitsSomeStep(const TracedProcess& process, const std::vector<LaunchStep>& steps) {
+    if (!process.image) return false;
+    for (const LaunchStep& step : steps)
+        if (NameCost(process, step) == 0) return true;
+    return false;
 }
 
 class Aligner {
 public:
-    Aligner(const Trace& trace, const std::vector<LaunchStep>& steps)
-        : trace_(trace), steps_(steps) {
-        for (size_t p = 0; p < trace.processes.size() && children_.size() < MostChildren; ++p) {
+    Aligner(const Trace& trace, const std::vector<LaunchStep>& steps, InstallerWindows& windows)
+        : trace_(trace), steps_(steps), windows_(windows) {
+        const double sequencerEnd = trace.sequencerEnded ? trace.sequencerEnd : 1e300;
+        size_t certain = 0, uncertain = 0;
+        for (size_t p = 0; p < trace.processes.size(); ++p) {
             const TracedProcess& process = trace.processes[p];
-            if (process.parentIsSequencer)
+            // Nothing of the run starts after the sequencer has ended.
+            if (process.start > sequencerEnd) break;
+            if (process.parentIsSequencer && certain < MostChildren) {
                 children_.push_back(Child{int(p), false});
-            else if (!process.parentPid && !process.breakaway && trace.sequencerStarted)
+                ++certain;
+            } else if (!process.parentPid && !process.breakaway && trace.sequencerStarted &&
+                       process.start >= trace.sequencerStart && uncertain < MostUncertain &&
+                       FitsSomeStep(process, steps)) {
                 children_.push_back(Child{int(p), true});
+                ++uncertain;
+            }
         }
         pausesBefore_.push_back(0);
         for (const LaunchStep& step : steps) pausesBefore_.push_back(pausesBefore_.back() + step.pause);
+        // The first process of each one's line of parents (parents come first).
+        root_.resize(trace.processes.size());
+        for (size_t p = 0; p < trace.processes.size(); ++p) {
+            const int parent = trace.processes[p].parent;
+            root_[p] = parent >= 0 && parent < int(p) ? root_[parent] : int(p);
+        }
     }
 
     std::vector<int> Run();
@@ -93,8 +140,8 @@ private:
             input.title = steps_[step].title;
             // As if the trace went on: a later start that the trace shows is
             // weighed against a whole minute of searching, not against its end.
-            input.traceEnd = std::numeric_limits<double>::max();
-            followUp = ReenactFollowUp(trace_, input);
+            input.runEnd = std::numeric_limits<double>::max();
+            followUp = ReenactFollowUp(trace_, windows_, input);
         }
         return followUps_.emplace(key, followUp).first->second;
     }
@@ -103,13 +150,9 @@ private:
     // when the trace does not show it.
     Time FollowUpEnd(int child, int step) { return FollowUpOf(child, step).end; }
 
-    bool DescendsFrom(int process, int ancestor) const {
-        for (size_t hops = 0; process >= 0 && hops <= trace_.processes.size(); ++hops) {
-            if (process == ancestor) return true;
-            process = trace_.processes[process].parent;
-        }
-        return false;
-    }
+    // A child of the alignment has no parent in the trace, so the processes
+    // that descend from it are those whose first ancestor it is.
+    bool DescendsFrom(int process, int child) const { return process >= 0 && root_[process] == child; }
 
     double InstallerCost(int child, int step) {
         if (!steps_[step].item) return 0;
@@ -129,7 +172,8 @@ private:
 
     double MatchCost(int c, int s, int c0, int s0) {
         const Child& child = children_[c];
-        double cost = NameCost(trace_, child, steps_[s]) + (child.uncertain ? UncertainParent : 0) +
+        double cost = NameCost(trace_.processes[child.process], steps_[s]) +
+                      (child.uncertain ? UncertainParent : 0) +
                       InstallerCost(c, s) + LaterStep * s;
         const Time predicted = Predicted(s, c0, s0);
         if (predicted)
@@ -140,7 +184,9 @@ private:
 
     const Trace& trace_;
     const std::vector<LaunchStep>& steps_;
+    InstallerWindows& windows_;
     std::vector<Child> children_;
+    std::vector<int> root_;
     std::vector<double> pausesBefore_;
     std::map<std::pair<int, int>, FollowUp> followUps_;
 };
@@ -191,7 +237,58 @@ std::vector<int> Aligner::Run() {
 
 }  // namespace
 
-std::vector<int> AlignLaunches(const Trace& trace, const std::vector<LaunchStep>& steps) {
+std::string ComparablePath(const std::string& windowsPath) {
+    std::string path = LowerAscii(windowsPath);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    if (path.rfind("\\\\?\\", 0) == 0) path.erase(0, 4);
+    const bool unc = path.rfind("\\\\", 0) == 0;
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t next = std::min(path.find('\\', at), path.size());
+        const std::string part = path.substr(at, next - at);
+        at = next + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." ) {
+            if (parts.size() > 1 || (!parts.empty() && parts[0].find(':') == std::string::npos))
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part == "syswow64" || part == "sysnative" ? "system32" : part);
+    }
+    std::string out = unc ? "\\\\" : "";
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
+    return out;
+}
+
+std::vector<StepProgram> StepProgramsOf(const std::string& commandLine,
+                                        const std::string& currentDirectory) {
+    std::vector<StepProgram> programs;
+    for (const std::string& candidate : SplitCommandLine(commandLine).candidates) {
+        const std::string name = LowerAscii(FileNameOf(candidate));
+        if (name.empty()) continue;
+        if (EndsWith(name, ".bat") || EndsWith(name, ".cmd")) programs.push_back(StepProgram{"cmd.exe", ""});
+        std::string path;
+        if (HasFolder(candidate)) {
+            const bool driveRelative = candidate.size() >= 2 && candidate[1] == ':' && !IsAbsolute(candidate);
+            const bool rootRelative = candidate[0] == '\\' || candidate[0] == '/';
+            if (IsAbsolute(candidate))
+                path = ComparablePath(candidate);
+            else if (driveRelative)
+                path.clear();  // relative to that drive's own current folder, which no one knows
+            else if (!currentDirectory.empty() && !rootRelative)
+                path = ComparablePath(currentDirectory + "\\" + candidate);
+            else
+                path = ComparablePath(candidate);  // compared by its end
+        }
+        programs.push_back(StepProgram{name, path});
+    }
+    return programs;
+}
+
+std::vector<int> AlignLaunches(const Trace& trace, const std::vector<LaunchStep>& steps,
+                               InstallerWindows& windows) {
     if (steps.empty()) return {};
-    return Aligner(trace, steps).Run();
+    return Aligner(trace, steps, windows).Run();
 }

@@ -8,6 +8,7 @@
 #include "tracer/report/follow_up.h"
 #include "tracer/report/renderers.h"
 #include "tracer/report/report_format.h"
+#include "tracer/report/report_words.h"
 #include "tracer/report/run_summary.h"
 #include "tracer/report/timeline_svg.h"
 
@@ -35,8 +36,13 @@ code{font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px;word-break
 .item{border:1px solid #dde1e8;border-radius:4px;padding:4px 14px 10px;margin:12px 0}
 .item.bad{border-color:#e57373}
 .tag{display:inline-block;padding:0 8px;border-radius:10px;font-size:12px;font-weight:600;color:#fff;background:#5f6b7e}
-.tag.followed{background:#2e9e5b}.tag.gave-up,.tag.failed{background:#d93025}
-.tag.not-found-owner{background:#e8a33d}
+.tag.installed{background:#2e9e5b}.tag.removed{background:#2f6fba}
+.tag.failed,.tag.not-started{background:#d93025}
+.tag.restart-required,.tag.cut{background:#e8a33d}
+.tag.not-reached{background:#a1887f}
+p.itemverdict{margin:6px 0 8px;padding:6px 10px;border-radius:4px;background:#f6f7f9}
+p.itemverdict.bad{background:#fdecea}
+ul.plain{margin:0;padding-left:18px}
 .scroll{overflow-x:auto}
 svg text{font-family:"Segoe UI",system-ui,"DejaVu Sans",sans-serif;font-size:12px;fill:#1f2430}
 svg text.label{font-weight:600}svg text.label.bad{fill:#c62828}
@@ -61,27 +67,31 @@ svg .cut{stroke:#d93025;stroke-width:2;stroke-dasharray:6 4}
 @media print{.scroll{overflow:visible}}
 )";
 
-std::string H(const std::string& bytes) { return HtmlBytes(bytes); }
+// Bytes from the traced machine, escaped, shown in its code page.
+struct Escape {
+    const SingleByteCodePage* page;
+    std::string operator()(const std::string& bytes) const { return HtmlBytes(bytes, page); }
+};
 
 std::string Row(const std::string& label, const std::string& html) {
     return "<tr><th>" + label + "</th><td>" + html + "</td></tr>\n";
 }
 
-std::string ProcessLife(const Trace& trace, int p) {
-    const TracedProcess& process = trace.processes[p];
-    std::string text = H(ProcessName(trace, p)) + ", " + FormatSeconds(process.start) + " to ";
-    if (!process.end) return text + "the end of the trace, still running";
-    text += FormatSeconds(*process.end);
-    if (process.exitCode) text += ", exit code " + FormatExitCode(*process.exitCode);
-    return text;
+std::string ProcessLife(const RunReport& report, int p) {
+    return AsHtml(ProcessLifeWords(*report.trace, p), report.codePage);
+}
+
+bool BadVerdict(Verdict verdict) {
+    return verdict == Verdict::Failed || verdict == Verdict::NotStarted || verdict == Verdict::NotReached ||
+           verdict == Verdict::Cut;
 }
 
 bool Strong(const Warning& warning) {
-    return warning.code == "vain-search" || warning.code == "overlap" ||
-           warning.code == "trace-incomplete" || warning.code == "start-failed";
+    return warning.code == "vain-search" || warning.code == "overlap" || warning.code == "trace-incomplete" ||
+           warning.code == "start-failed" || warning.code == "sequencer-ended-early" || warning.code == "dialog";
 }
 
-std::string Verdict(const RunReport& report) {
+std::string RunVerdict(const RunReport& report) {
     const int warnings = int(report.warnings.size());
     int started = 0, followed = 0;
     for (const ItemReport& item : report.items) {
@@ -89,15 +99,24 @@ std::string Verdict(const RunReport& report) {
         followed += item.followUp.outcome == Outcome::Followed;
     }
     std::string text = report.complete ? "Traced to its end" : "The trace is INCOMPLETE";
+    if (report.endedEarly) text += " &#183; installseq ENDED EARLY";
     if (report.totals.wall) text += " &#183; " + FormatSeconds(*report.totals.wall);
     text += " &#183; " + std::to_string(report.itemCount) + (report.itemCount == 1 ? " item, " : " items, ") +
-            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer &#183; " +
-            (warnings ? std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") : "no warnings");
+            std::to_string(started) + " started, " + std::to_string(followed) + " followed to their installer";
+    // How many items had each verdict, in the order of the verdicts.
+    for (int v = int(Verdict::NotStarted); v <= int(Verdict::Unverified); ++v) {
+        int count = 0;
+        for (const ItemReport& item : report.items) count += int(item.verdict) == v;
+        if (count) text += ", " + std::to_string(count) + " " + VerdictName(Verdict(v));
+    }
+    text += " &#183; " + (warnings ? std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings")
+                                   : std::string("no warnings"));
     return "<p class=\"verdict " + std::string(warnings ? "bad" : "ok") + "\">" + text + "</p>\n";
 }
 
 std::string Summary(const RunReport& report) {
     const Trace& trace = *report.trace;
+    const Escape H{report.codePage};
     const TraceHeader& header = trace.header;
     std::string out = "<table class=\"facts\">\n";
     if (report.cut)
@@ -125,10 +144,14 @@ std::string Summary(const RunReport& report) {
     if (trace.watchMode == "job") by += ", processes followed with a job object";
     if (trace.watchMode == "snapshots") by += ", processes followed by snapshots of the process list";
     out += Row("traced by", by);
+    if (header.codePageSeen) out += Row("code page", std::to_string(header.codePage));
+    out += Row("restart pending", AsHtml(RestartPendingWords(header), report.codePage));
+    out += Row("installed programs", AsHtml(SoftwareWatchWords(trace), report.codePage));
     return out + "</table>\n";
 }
 
 std::string Warnings(const RunReport& report) {
+    const Escape H{report.codePage};
     std::string out = "<h2>Warnings</h2>\n";
     if (report.warnings.empty()) return out + "<p>None.</p>\n";
     out += "<ul class=\"warnings\">\n";
@@ -165,60 +188,69 @@ std::string TimeTable(const RunReport& report) {
     return out + "</table>\n";
 }
 
-std::string FollowUpHtml(const Trace& trace, const ItemReport& item) {
-    const FollowUp& follow = item.followUp;
-    switch (follow.outcome) {
-        case Outcome::None: return "none: the item did not start";
-        case Outcome::Unknown:
-            if (item.started != true) return "not seen";
-            if (item.process >= 0 && !trace.processes[item.process].end)
-                return "not begun: the item's process still runs when the trace ends";
-            return "still searching when the trace ends (" + std::to_string(follow.searches) + " of " +
-                   std::to_string(int(SearchCount)) + " searches)";
-        case Outcome::GaveUp:
-            return "<b>gave up</b> after searching " + FormatTime(follow.searchSeconds) +
-                   " in vain for a window of class InstallShield_Win whose title holds <code>&quot;" +
-                   H(item.title) + "&quot;</code>";
-        case Outcome::NotFoundOwner:
-            return "found <code>&quot;" + H(follow.windowTitle) + "&quot;</code> after " +
-                   FormatTime(follow.searchSeconds) + ", but its process could not be waited for: the run went on at once";
-        case Outcome::Followed: break;
-    }
-    if (follow.window < 0)
-        return "followed: the search ended after " + FormatTime(follow.searchSeconds) +
-               ", so it found a window, one up too briefly for the watching to see";
-    std::string text = "followed: found <code>&quot;" + H(follow.windowTitle) + "&quot;</code> after " +
-                       FormatTime(follow.searchSeconds) + " of searching; waited for ";
-    if (follow.installer >= 0) return text + ProcessLife(trace, follow.installer);
-    return text + (follow.installerPid ? "pid " + std::to_string(*follow.installerPid) : "its process") +
-           " (not a process of the run)";
+std::string SoftwareHtml(const RunReport& report, const SoftwareChanges& software) {
+    std::string out;
+    const auto list = [&](const std::vector<SoftwareEntry>& entries, const char* verb, bool changed) {
+        for (const SoftwareEntry& entry : entries)
+            out += std::string("<li>") + verb + " " + AsHtml(SoftwareWords(entry, changed), report.codePage) + "</li>\n";
+    };
+    list(software.added, "added", false);
+    list(software.changed, "changed", true);
+    list(software.removed, "removed", false);
+    return out.empty() ? out : "<ul class=\"plain\">\n" + out + "</ul>";
 }
 
 std::string ItemHtml(const RunReport& report, const ItemReport& item) {
     const Trace& trace = *report.trace;
-    const bool bad = item.started == false || item.followUp.outcome == Outcome::GaveUp;
-    std::string tag, tagClass;
-    if (item.started == false) tag = "did not start", tagClass = "failed";
-    else if (item.started != true) tag = "not seen";
-    else if (item.followUp.outcome == Outcome::Unknown) tag = "running";
-    else tag = tagClass = OutcomeName(item.followUp.outcome);
+    const Escape H{report.codePage};
+    const bool bad = BadVerdict(item.verdict) || item.followUp.outcome == Outcome::GaveUp;
+    const std::string verdict = VerdictName(item.verdict);
     std::string out = "<div class=\"item" + std::string(bad ? " bad" : "") + "\" id=\"item" +
                       std::to_string(item.number) + "\">\n<h3>Item " + std::to_string(item.number) +
-                      " <span class=\"tag " + tagClass + "\">" + tag + "</span>" +
+                      " <span class=\"tag " + verdict + "\">" + verdict + "</span>" +
                       (item.seconds ? " " + FormatSeconds(*item.seconds) + " in all" : std::string()) + "</h3>\n";
+    out += "<p class=\"itemverdict" + std::string(BadVerdict(item.verdict) ? " bad" : "") + "\">" +
+           AsHtml(VerdictWords(report, item), report.codePage) + "</p>\n";
     out += "<table class=\"facts\">\n" + Row("command line", "<code>" + H(item.path) + "</code>") +
            Row("title", "<code>&quot;" + H(item.title) + "&quot;</code>") +
            Row("pause", std::to_string(item.time) + " s" + (item.time < 0 ? " (none)" : ""));
-    if (item.process >= 0) out += Row("process", ProcessLife(trace, item.process));
-    out += Row("follow-up", FollowUpHtml(trace, item));
+    if (item.wait) {
+        out += Row("installwait", AsHtml(WaitWords(trace, *item.wait), report.codePage));
+        out += Row("command", item.wait->command >= 0 ? ProcessLife(report, item.wait->command)
+                                                      : std::string("none: installwait started no process for it"));
+    } else if (item.process >= 0) {
+        out += Row("process", ProcessLife(report, item.process));
+    }
+    if (item.started == true) {
+        out += Row("exit code", AsHtml(ExitCodeWords(trace, item.own), report.codePage) +
+                                    (item.wait ? " (the command's)" : ""));
+        if (item.installer.from >= 0 || item.installer.pid)
+            out += Row("installer exit",
+                       (item.installer.process >= 0 ? AsHtml(ProcessWords(trace, item.installer.process), report.codePage)
+                                                    : "pid " + std::to_string(*item.installer.pid)) +
+                           ": " + AsHtml(ExitCodeWords(trace, item.installer), report.codePage));
+    }
+    out += Row("follow-up", AsHtml(FollowUpWords(report, item), report.codePage));
     for (const Candidate& candidate : item.followUp.candidates)
         out += Row("", "candidate <code>&quot;" + H(candidate.title) + "&quot;</code>: " + H(candidate.reason));
+    if (item.followUp.moreCandidates)
+        out += Row("", "and " + std::to_string(item.followUp.moreCandidates) + " more windows of the class");
     if (item.pauseBegin && item.pauseSeconds)
         out += Row("pause taken", FormatSeconds(*item.pauseSeconds) + " from " + FormatSeconds(*item.pauseBegin));
+    const std::string software = SoftwareHtml(report, item.software);
+    if (!software.empty()) out += Row("software", software);
     bool first = true;
+    for (int d : item.dialogs) {
+        const TracedDialog& dialog = trace.dialogs[d];
+        out += Row(first ? "dialogs" : "", AsHtml(DialogWords(dialog), report.codePage) + "; " +
+                                               AsHtml(DialogTimeWords(report, dialog), report.codePage));
+        first = false;
+    }
+    first = true;
     for (int p : item.processes) {
         if (p == item.process || p == item.followUp.installer) continue;
-        out += Row(first ? "other processes" : "", ProcessLife(trace, p));
+        if (item.wait && (p == item.wait->handOff || p == item.wait->command)) continue;
+        out += Row(first ? "other processes" : "", ProcessLife(report, p));
         first = false;
     }
     first = true;
@@ -241,12 +273,21 @@ std::string RenderHtml(const RunReport& report) {
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>installtrace report</title>\n<style>" +
         std::string(Style) + "</style>\n</head>\n<body>\n<h1>installtrace report</h1>\n";
-    out += Verdict(report) + Summary(report) + Warnings(report);
+    // Appended piece by piece: a long trace makes a page of many megabytes,
+    // which is not copied whole again.
+    out += RunVerdict(report);
+    out += Summary(report);
+    out += Warnings(report);
     out += "<h2>Timeline</h2>\n<p>Seconds from the start of the trace. Hover over a bar for its details.</p>\n"
-           "<div class=\"scroll\">\n" + TimelineSvg(report) + "</div>\n";
+           "<div class=\"scroll\">\n";
+    out += TimelineSvg(report);
+    out += "</div>\n";
     out += TimeTable(report);
     out += "<h2>Items</h2>\n";
     if (report.items.empty()) out += "<p>The install list holds no items for this language.</p>\n";
     for (const ItemReport& item : report.items) out += ItemHtml(report, item);
-    return out + "</body>\n</html>\n";
+    if (!report.outsideItems.Empty())
+        out += "<h2>Software changed outside the items</h2>\n" + SoftwareHtml(report, report.outsideItems) + "\n";
+    out += "</body>\n</html>\n";
+    return out;
 }

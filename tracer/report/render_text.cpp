@@ -6,21 +6,14 @@
 #include "tracer/report/follow_up.h"
 #include "tracer/report/renderers.h"
 #include "tracer/report/report_format.h"
+#include "tracer/report/report_words.h"
 #include "tracer/report/run_summary.h"
 
 namespace {
 
 std::string Quoted(const std::string& bytes) { return "\"" + PrintableBytes(bytes) + "\""; }
 
-// "pid 312 (setup.exe), 0.17 s to 0.18 s, exit code 0"
-std::string ProcessLife(const Trace& trace, int p) {
-    const TracedProcess& process = trace.processes[p];
-    std::string text = ProcessName(trace, p) + ", " + FormatSeconds(process.start) + " to ";
-    if (!process.end) return text + "the end of the trace, still running";
-    text += FormatSeconds(*process.end);
-    if (process.exitCode) text += ", exit code " + FormatExitCode(*process.exitCode);
-    return text;
-}
+std::string ProcessLife(const Trace& trace, int p) { return AsText(ProcessLifeWords(trace, p)); }
 
 void Line(std::string& out, const std::string& label, const std::string& text) {
     char padded[32];
@@ -32,9 +25,13 @@ std::string Header(const RunReport& report) {
     const Trace& trace = *report.trace;
     const TraceHeader& header = trace.header;
     std::string out = "installtrace report\n";
-    Line(out, "trace", report.complete ? "complete: the run was traced to its end"
-                                       : "INCOMPLETE: it ends at " + FormatSeconds(report.cut->at) +
-                                             "; then " + report.cut->doing);
+    std::string state = report.complete ? "complete: the run was traced to its end"
+                                        : "INCOMPLETE: it ends at " + FormatSeconds(report.cut->at) +
+                                              "; then " + report.cut->doing;
+    if (report.endedEarly)
+        state += "; installseq ENDED EARLY, at " + FormatSeconds(trace.sequencerEnd) +
+                 ", before its last step (see the warnings)";
+    Line(out, "trace", state);
     std::string sequencer = PrintableBytes(header.sequencerPath);
     if (header.sequencerSize) sequencer += " (" + std::to_string(*header.sequencerSize) + " bytes)";
     if (trace.sequencerStarted) {
@@ -70,6 +67,9 @@ std::string Header(const RunReport& report) {
              Quoted(source.LanguageTag) + ", section [" + PrintableBytes(source.ListSection) +
              "], " + std::to_string(report.itemCount) +
              (report.itemCount == 1 ? " item" : " items"));
+    if (header.codePageSeen) Line(out, "code page", std::to_string(header.codePage));
+    Line(out, "restart pending", AsText(RestartPendingWords(header)));
+    Line(out, "software watch", AsText(SoftwareWatchWords(trace)));
     return out;
 }
 
@@ -84,63 +84,65 @@ std::string Imports(const RunReport& report) {
     return out;
 }
 
-std::string FollowUpText(const Trace& trace, const ItemReport& item) {
-    const FollowUp& follow = item.followUp;
-    switch (follow.outcome) {
-        case Outcome::None: return "none: the item did not start";
-        case Outcome::Unknown:
-            if (item.started != true) return "not seen";
-            if (item.process >= 0 && !trace.processes[item.process].end)
-                return "not begun: its process still runs when the trace ends";
-            return "still searching when the trace ends (" + std::to_string(follow.searches) +
-                   " of " + std::to_string(int(SearchCount)) + " searches)";
-        case Outcome::GaveUp:
-            return "gave up after searching " + FormatTime(follow.searchSeconds) +
-                   " in vain for a window of class " + InstallerWindowClass + " whose title holds " +
-                   Quoted(item.title);
-        case Outcome::NotFoundOwner:
-            return "found window " + Quoted(follow.windowTitle) + " after " +
-                   FormatTime(follow.searchSeconds) + ", but its process " +
-                   (follow.installerPid ? "(pid " + std::to_string(*follow.installerPid) + ")"
-                                        : std::string("(not known)")) +
-                   " could not be waited for; the run went on at once";
-        case Outcome::Followed: break;
-    }
-    if (follow.window < 0)
-        return "followed: the search ended after " + FormatTime(follow.searchSeconds) +
-               ", so it found a window, one up too briefly for the watching to see";
-    std::string text = "followed: found " + Quoted(follow.windowTitle) + " after " +
-                       FormatTime(follow.searchSeconds) + " of searching; waited for ";
-    if (follow.installer >= 0) return text + ProcessLife(trace, follow.installer);
-    return text + (follow.installerPid ? "pid " + std::to_string(*follow.installerPid) : "its process") +
-           " (not a process of the run)" + (follow.end ? " until " + FormatSeconds(*follow.end) : "");
+void Software(std::string& out, const char* label, const SoftwareChanges& software) {
+    bool first = true;
+    const auto list = [&](const std::vector<SoftwareEntry>& entries, const char* verb, bool changed) {
+        for (const SoftwareEntry& entry : entries) {
+            Line(out, first ? label : "", verb + AsText(SoftwareWords(entry, changed)));
+            first = false;
+        }
+    };
+    list(software.added, "added ", false);
+    list(software.changed, "changed ", true);
+    list(software.removed, "removed ", false);
 }
 
 std::string ItemText(const RunReport& report, const ItemReport& item) {
     const Trace& trace = *report.trace;
-    std::string status = item.started == true    ? OutcomeName(item.followUp.outcome)
-                         : item.started == false ? "did not start"
-                                                 : "not seen";
-    if (item.started == true && item.followUp.outcome == Outcome::Unknown) status = "running";
-    std::string out = "\nitem " + std::to_string(item.number) + "  " + status;
+    std::string out = "\nitem " + std::to_string(item.number) + "  " + VerdictName(item.verdict);
     if (item.seconds) out += ", " + FormatSeconds(*item.seconds) + " in all";
     out += "\n";
+    Line(out, "verdict", AsText(VerdictWords(report, item)));
     Line(out, "command line", PrintableBytes(item.path));
     Line(out, "title", Quoted(item.title) + ", pause " + std::to_string(item.time) + " s" +
                            (item.time < 0 ? " (none)" : ""));
-    if (item.process >= 0)
+    if (item.wait) {
+        Line(out, "installwait", AsText(WaitWords(trace, *item.wait)));
+        Line(out, "command", item.wait->command >= 0 ? ProcessLife(trace, item.wait->command)
+                                                     : "none: installwait started no process for it");
+    } else if (item.process >= 0) {
         Line(out, "process", ProcessLife(trace, item.process));
-    else if (item.started == false)
+    } else if (item.started == false) {
         Line(out, "process", "none: the start failed" +
                                  (item.begin ? " at about " + FormatSeconds(*item.begin) : std::string()));
-    Line(out, "follow-up", FollowUpText(trace, item));
+    }
+    if (item.started == true) {
+        Line(out, "exit code", AsText(ExitCodeWords(trace, item.own)) + (item.wait ? " (the command's)" : ""));
+        if (item.installer.from >= 0 || item.installer.pid)
+            Line(out, "installer exit",
+                 (item.installer.process >= 0 ? ProcessName(trace, item.installer.process)
+                                              : "pid " + std::to_string(*item.installer.pid)) +
+                     ": " + AsText(ExitCodeWords(trace, item.installer)));
+    }
+    Line(out, "follow-up", AsText(FollowUpWords(report, item)));
     for (const Candidate& candidate : item.followUp.candidates)
         Line(out, "", "candidate " + Quoted(candidate.title) + ": " + PrintableBytes(candidate.reason));
+    if (item.followUp.moreCandidates)
+        Line(out, "", "and " + std::to_string(item.followUp.moreCandidates) + " more windows of the class");
     if (item.pauseBegin && item.pauseSeconds)
         Line(out, "pause", FormatSeconds(*item.pauseSeconds) + " from " + FormatSeconds(*item.pauseBegin));
+    Software(out, "software", item.software);
     bool first = true;
+    for (int d : item.dialogs) {
+        const TracedDialog& dialog = trace.dialogs[d];
+        Line(out, first ? "dialogs" : "",
+             AsText(DialogWords(dialog)) + "; " + AsText(DialogTimeWords(report, dialog)));
+        first = false;
+    }
+    first = true;
     for (int p : item.processes) {
         if (p == item.process || p == item.followUp.installer) continue;
+        if (item.wait && (p == item.wait->handOff || p == item.wait->command)) continue;
         Line(out, first ? "other processes" : "", ProcessLife(trace, p));
         first = false;
     }
@@ -188,5 +190,11 @@ std::string TimeTotals(const RunReport& report) {
 std::string RenderText(const RunReport& report) {
     std::string out = Header(report) + Imports(report);
     for (const ItemReport& item : report.items) out += ItemText(report, item);
-    return out + Warnings(report) + TimeTotals(report);
+    if (!report.outsideItems.Empty()) {
+        out += "\nsoftware changed outside the items\n";
+        Software(out, "software", report.outsideItems);
+    }
+    out += Warnings(report);
+    out += TimeTotals(report);
+    return out;
 }

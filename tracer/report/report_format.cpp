@@ -3,13 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "platform/profile/code_pages.h"
 
-// Windows-1252's characters for the bytes 0x80..0x9F (0: no character).
-const unsigned short Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+namespace {
 
 std::string Hex(unsigned value, const char* format) {
     char text[24];
@@ -34,14 +30,13 @@ double RoundSeconds(double seconds) { return std::round(seconds * 1000) / 1000; 
 std::string FormatExitCode(std::uint32_t code) {
     std::string text = std::to_string(code);
     if (code >= 0x80000000u) text += " (" + Hex(code, "0x%08X") + ")";
-    if (code == 3010 || code == 1641) text += " (a restart is required to finish)";
     return text;
 }
 
 std::string PrintableBytes(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c < 0x20 || c == 0x7F)
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
             out += Hex(c, "\\x%02X");
         else
             out += char(c);
@@ -49,7 +44,9 @@ std::string PrintableBytes(const std::string& bytes) {
     return out;
 }
 
-std::string HtmlBytes(const std::string& bytes) {
+std::string HtmlBytes(const std::string& bytes, const SingleByteCodePage* codePage) {
+    static const SingleByteCodePage* const windows1252 = FindSingleByteCodePage(1252);
+    const SingleByteCodePage& page = codePage ? *codePage : *windows1252;
     std::string out;
     for (unsigned char c : bytes) {
         switch (c) {
@@ -58,16 +55,17 @@ std::string HtmlBytes(const std::string& bytes) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
-            default:
-                if (c < 0x20 || c == 0x7F)
+            default: {
+                const std::uint32_t character = CodePageCharacter(page, c);
+                // Control characters, and bytes the code page has no character
+                // for (they stand for C1 controls), as \xNN.
+                if (character < 0x20 || (character >= 0x7F && character < 0xA0))
                     out += Hex(c, "\\x%02X");
-                else if (c < 0x80)
+                else if (character < 0x80)
                     out += char(c);
-                else if (c < 0xA0)
-                    out += Cp1252High[c - 0x80] ? Hex(Cp1252High[c - 0x80], "&#x%X;")
-                                                : Hex(c, "\\x%02X");
                 else
-                    out += Hex(c, "&#x%X;");
+                    out += Hex(character, "&#x%X;");
+            }
         }
     }
     return out;

@@ -13,15 +13,20 @@ std::string FormatTime(const std::optional<double>& seconds);
 // Seconds rounded to the millisecond, for report.json.
 double RoundSeconds(double seconds);
 
-// "0", "3", "3221225477 (0xC0000005)"; a hint for the codes Windows Installer
-// uses to ask for a restart.
+// "0", "3", "3221225477 (0xC0000005)".
 std::string FormatExitCode(std::uint32_t code);
 
 // Bytes for a terminal or a text file: control characters (which could move a
 // terminal's cursor or clear its screen) written as \xNN, all else as it is.
+// The bytes 0x80 to 0x9F count as control characters too: a terminal that
+// reads its bytes as Latin-1 takes them as C1 controls (0x9B begins a control
+// sequence, like ESC [).
 std::string PrintableBytes(const std::string& bytes);
 
+struct SingleByteCodePage;
+
 // Bytes in the ANSI code page for HTML text or an attribute: the markup
-// characters escaped, bytes above 127 taken as Windows-1252 and written as
-// character references, control characters as \xNN.
-std::string HtmlBytes(const std::string& bytes);
+// characters escaped, bytes above 127 taken as characters of the code page
+// (Windows-1252 when none is given) and written as character references,
+// control characters (and bytes the code page has no character for) as \xNN.
+std::string HtmlBytes(const std::string& bytes, const SingleByteCodePage* codePage = nullptr);

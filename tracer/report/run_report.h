@@ -31,6 +31,10 @@ struct Candidate {
     std::string reason;
 };
 
+// A vain search lists at most this many windows of the class (a long trace
+// can have a great many up).
+enum : int { MostCandidates = 64 };
+
 struct FollowUp {
     Outcome outcome = Outcome::Unknown;
     Time searchSeconds;  // from the end of the item's process to the search that ended it
@@ -41,7 +45,67 @@ struct FollowUp {
     int installer = -1;  // the installer among the trace's processes
     Time end;            // when the follow-up ended and the pause began
     int searches = 0;    // searches made, for a follow-up still searching when the trace ends
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates;  // at most MostCandidates
+    int moreCandidates = 0;             // those beyond them
+    // The trace does not show when the run went on (it ends first, or the
+    // sequencer did): the outcome is told from the windows alone.
+    bool fromWindowsAlone = false;
+    // The sequencer ended during it (its process, the search or the wait).
+    bool interrupted = false;
+};
+
+// What an item did, in a word (report.json's "verdict"), in order of
+// precedence: an item that did not start, or that the run never came to, is
+// that; a failing exit code beats all else; a trace that ends while the item
+// still ran says "cut"; then a restart asked for, then what it registered.
+enum class Verdict {
+    NotStarted,         // its start failed
+    NotReached,         // installseq ended before it
+    Cut,                // the trace ends before the item ended
+    Failed,             // an exit code that means failure for its engine
+    RestartRequired,    // 3010, 1641 (what it registered is listed too)
+    Installed,          // an entry among the installed programs appeared or changed
+    Removed,            // an entry went, none appeared
+    NothingRegistered,  // exit code 0 or unknown, no entry appeared or went
+    Unverified,         // no failing exit code, and the installed programs were not watched
+};
+
+const char* VerdictName(Verdict verdict);  // as report.json writes it
+
+// An entry among the installed programs as an item left it: its values now
+// (for one removed, as last seen) and, for one changed, before.
+struct SoftwareEntry {
+    std::string view, key;
+    SoftwareValues values;
+    SoftwareValues was;
+    bool windowsInstaller = false;
+    double t = 0;  // when its last change was seen
+};
+
+struct SoftwareChanges {
+    std::vector<SoftwareEntry> added, changed, removed;
+    bool Empty() const { return added.empty() && changed.empty() && removed.empty(); }
+};
+
+// An exit code that tells how an item went, with its meaning for the
+// process's installer engine ("" when none is known).
+struct ExitReport {
+    int process = -1;  // the process it tells of, in Trace::processes; -1: none, or not of the run
+    int from = -1;     // the process that ended with the code (an installwait item's: installwait)
+    std::optional<std::uint32_t> pid;  // also for an installer followed that is not a process of the run
+    std::optional<std::uint32_t> code;
+    std::string meaning;
+    bool failure = false;
+    bool restart = false;
+};
+
+// An item whose Path starts installwait: its launcher (the item's own
+// process), the second installwait it hands the command to (-1: no hand-off,
+// the launcher ran the command itself), and the command's first process.
+struct WaitItem {
+    int launcher = -1;
+    int handOff = -1;
+    int command = -1;
 };
 
 struct ItemWindow {
@@ -71,6 +135,18 @@ struct ItemReport {
     Time seconds;  // from begin to the end of its pause
     std::vector<int> processes;  // every process of the item, its own first
     std::vector<ItemWindow> windows;
+
+    // For an installwait item: its two installwait processes and the command.
+    std::optional<WaitItem> wait;
+    // The item's own exit code (an installwait item's: its command's) and the
+    // installer's (the one followed, or the process of the item that ended
+    // last after its own; an installwait item's: the command's last process).
+    ExitReport own;
+    ExitReport installer;
+    Verdict verdict = Verdict::Cut;
+    SoftwareChanges software;  // the changes seen while it ran, as it left them
+    std::vector<int> dialogs;  // in Trace::dialogs
+    Time spanEnd;  // when its time ends: the next item's start, the last import, the end
 };
 
 struct ImportReport {
@@ -99,8 +175,13 @@ struct TraceCut {
     std::vector<int> running;           // processes of the run still running
 };
 
+struct SingleByteCodePage;
+
 struct RunReport {
     const Trace* trace = nullptr;
+    // The traced machine's code page, for showing its bytes as characters
+    // (1252 when the trace names one this build does not know).
+    const SingleByteCodePage* codePage = nullptr;
     TracedList list;
     int itemCount = 0;  // the items the list holds (never more than the table)
     bool complete = false;
@@ -111,7 +192,17 @@ struct RunReport {
     Totals totals;
     std::optional<TraceCut> cut;
     double end = 0;  // the last time the trace shows
+    // installseq ended before its last step (from outside): the item it was
+    // in (0: before the first), and the items after it were not reached.
+    bool endedEarly = false;
+    int endedIn = 0;
+    bool softwareWatched = false;
+    SoftwareChanges outsideItems;  // changes seen before the first item or after the last
 };
 
 // Attributes the trace to the items of its install list.
 bool AttributeRun(const Trace& trace, RunReport& report, std::string& error);
+
+// The item the run was in at t (its number; 0: none): the last that began by
+// then, of those that did not fail to start.
+int ItemRunningAt(const RunReport& report, double t);

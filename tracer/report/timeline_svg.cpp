@@ -10,6 +10,7 @@
 #include "companion/command_line.h"
 #include "tracer/report/follow_up.h"
 #include "tracer/report/report_format.h"
+#include "tracer/report/report_words.h"
 #include "tracer/report/run_summary.h"
 #include "tracer/report/timeline_svg.h"
 
@@ -91,11 +92,13 @@ std::string Span(double from, const Time& to) {
     return FormatSeconds(from) + " to " + (to ? FormatSeconds(*to) : "the end of the trace");
 }
 
-std::string ProcessHover(const Trace& trace, int p, const std::string& what) {
+std::string ProcessHover(const RunReport& report, int p, const std::string& what) {
+    const Trace& trace = *report.trace;
     const TracedProcess& process = trace.processes[p];
-    std::string text = what + ": " + HtmlBytes(ProcessName(trace, p)) + "\n" + Span(process.start, process.end);
+    std::string text = what + ": " + AsHover(ProcessWords(trace, p), report.codePage) + "\n" +
+                       Span(process.start, process.end);
     if (process.end) text += " (" + FormatSeconds(*process.end - process.start) + ")";
-    if (process.image) text += "\n" + HtmlBytes(*process.image);
+    if (process.image) text += "\n" + HtmlBytes(*process.image, report.codePage);
     if (process.exitCode) text += "\nexit code " + FormatExitCode(*process.exitCode);
     if (process.breakaway) text += "\nleft the job (breakaway)";
     return text;
@@ -110,7 +113,7 @@ void ImportRow(Svg& svg, const RunReport& report, int which, double y, const cha
     if (p < 0) return;
     const TracedProcess& process = trace.processes[p];
     svg.Bar(process.start, EndOr(process.end, report.end), y + 9, 14, "import",
-            ProcessHover(trace, p, HtmlBytes(report.imports[which].commandLine)), !process.end);
+            ProcessHover(report, p, HtmlBytes(report.imports[which].commandLine)), !process.end);
 }
 
 // The processes of the item other than its own and the installer followed, on
@@ -123,10 +126,10 @@ void OtherProcesses(Svg& svg, const RunReport& report, const ItemReport& item, T
         const TracedProcess& process = trace.processes[p];
         const double end = EndOr(process.end, report.end);
         const bool installer = p == item.followUp.installer;
-        if (!installer) svg.Bar(process.start, end, y + 30, 6, "child", ProcessHover(trace, p, "started by the item"), !process.end);
+        if (!installer) svg.Bar(process.start, end, y + 30, 6, "child", ProcessHover(report, p, "started by the item"), !process.end);
         if (nextStart && process.start < *nextStart && end > *nextStart)
             svg.Bar(*nextStart, end, y + 30, 6, "overlap",
-                    ProcessHover(trace, p, "OVERLAP: still running when the next item started at " +
+                    ProcessHover(report, p, "OVERLAP: still running when the next item started at " +
                                                FormatSeconds(*nextStart)),
                     !process.end);
     }
@@ -135,7 +138,8 @@ void OtherProcesses(Svg& svg, const RunReport& report, const ItemReport& item, T
 void Windows(Svg& svg, const RunReport& report, const ItemReport& item, double y) {
     for (const ItemWindow& window : item.windows)
         svg.Bar(window.first, EndOr(window.last, report.end), y + 3, 3, "window",
-                "window " + HtmlBytes(window.className) + " &quot;" + HtmlBytes(window.title) +
+                "window " + HtmlBytes(window.className, report.codePage) + " &quot;" +
+                    HtmlBytes(window.title, report.codePage) +
                     "&quot;\n" + Span(window.first, window.last),
                 !window.last);
 }
@@ -145,65 +149,58 @@ void FollowUpBars(Svg& svg, const RunReport& report, const ItemReport& item, dou
     const FollowUp& follow = item.followUp;
     const TracedProcess& own = trace.processes[item.process];
     if (!own.end) return;
-    const double searchEnd = follow.searchSeconds ? *own.end + *follow.searchSeconds
-                             : follow.outcome == Outcome::Unknown ? report.end
+    const double lastSeen = follow.interrupted ? trace.sequencerEnd : report.end;
+    const double searchEnd = follow.searchSeconds                ? *own.end + *follow.searchSeconds
+                             : follow.outcome == Outcome::Unknown ? std::max(*own.end, lastSeen)
                                                                   : *own.end;
-    const std::string title = "&quot;" + HtmlBytes(item.title) + "&quot;";
+    const std::string hover = AsHover(FollowUpWords(report, item), report.codePage);
     if (follow.outcome == Outcome::GaveUp) {
-        std::string hover = "VAIN SEARCH: " + FormatTime(follow.searchSeconds) +
-                            " searching for a window of class InstallShield_Win whose title holds " + title;
+        std::string vain = "VAIN SEARCH: " + hover;
         for (const Candidate& candidate : follow.candidates)
-            hover += "\n&quot;" + HtmlBytes(candidate.title) + "&quot;: " + HtmlBytes(candidate.reason);
-        svg.Bar(*own.end, searchEnd, y + 9, 14, "vain", hover);
+            vain += "\n&quot;" + HtmlBytes(candidate.title, report.codePage) +
+                    "&quot;: " + HtmlBytes(candidate.reason, report.codePage);
+        svg.Bar(*own.end, searchEnd, y + 9, 14, "vain", vain);
     } else if (follow.outcome != Outcome::None) {
-        std::string hover = "search for a window whose title holds " + title;
-        if (follow.outcome == Outcome::Unknown)
-            hover += "\nstill searching when the trace ends (" + std::to_string(follow.searches) + " searches)";
-        else
-            hover += "\nfound " + (follow.window >= 0 ? "&quot;" + HtmlBytes(follow.windowTitle) + "&quot;" : std::string("a window")) +
-                     " after " + FormatTime(follow.searchSeconds);
-        if (follow.outcome == Outcome::NotFoundOwner)
-            hover += "\nits process could not be waited for: the run went on at once";
-        svg.Bar(*own.end, searchEnd, y + 9, 14, "search", hover, follow.outcome == Outcome::Unknown);
+        svg.Bar(*own.end, searchEnd, y + 9, 14, "search", "search for the installer window: " + hover,
+                follow.outcome == Outcome::Unknown && !follow.interrupted);
     }
     if (follow.outcome == Outcome::Followed && follow.found) {
-        std::string hover = "installer followed";
+        std::string installer = "installer followed";
         if (follow.installer >= 0)
-            hover = ProcessHover(trace, follow.installer, "installer followed");
+            installer = ProcessHover(report, follow.installer, "installer followed");
         else if (follow.installerPid)
-            hover += ": pid " + std::to_string(*follow.installerPid) + " (not a process of the run)";
-        hover += "\nwindow &quot;" + HtmlBytes(follow.windowTitle) + "&quot;";
-        svg.Bar(*follow.found, EndOr(follow.end, report.end), y + 9, 14, "installer", hover, !follow.end);
+            installer += ": pid " + std::to_string(*follow.installerPid) + " (not a process of the run)";
+        installer += "\nwindow &quot;" + HtmlBytes(follow.windowTitle, report.codePage) + "&quot;";
+        const double end = follow.end ? *follow.end : follow.interrupted ? trace.sequencerEnd : report.end;
+        svg.Bar(*follow.found, std::max(*follow.found, end), y + 9, 14, "installer", installer, !follow.end);
     }
 }
 
 void ItemRow(Svg& svg, const RunReport& report, size_t index, double y) {
     const Trace& trace = *report.trace;
     const ItemReport& item = report.items[index];
-    const bool bad = item.started == false || item.followUp.outcome == Outcome::GaveUp;
+    const bool bad = item.verdict == Verdict::Failed || item.verdict == Verdict::NotStarted ||
+                     item.verdict == Verdict::NotReached || item.followUp.outcome == Outcome::GaveUp;
     svg.Raw("<text class=\"label" + std::string(bad ? " bad" : "") + "\" x=\"8\" y=\"" + Number(y + 18) +
-            "\">" + std::to_string(item.number) + "  &quot;" + HtmlBytes(Shortened(item.title, 24)) +
-            "&quot;<title>" + HtmlBytes(item.path) + "</title></text>\n");
+            "\">" + std::to_string(item.number) + "  &quot;" + HtmlBytes(Shortened(item.title, 24), report.codePage) +
+            "&quot;<title>" + HtmlBytes(item.path, report.codePage) + "</title></text>\n");
     const ProgramSplit split = SplitCommandLine(item.path);
     const std::string program =
         Shortened(split.candidates.empty() ? "" : FileNameOf(split.candidates[split.intended]), 22);
-    const std::string sub = item.started == false ? "did not start"
-                            : item.started == true ? OutcomeName(item.followUp.outcome)
-                                                   : "not seen";
-    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program) + " &#183; " +
-            (item.started == true && item.followUp.outcome == Outcome::Unknown ? "running" : sub) + "</text>\n");
+    svg.Raw("<text class=\"sub\" x=\"8\" y=\"" + Number(y + 34) + "\">" + HtmlBytes(program, report.codePage) +
+            " &#183; " + VerdictName(item.verdict) + "</text>\n");
 
     Windows(svg, report, item, y);
     if (item.process >= 0) {
         const TracedProcess& own = trace.processes[item.process];
         svg.Bar(own.start, EndOr(own.end, report.end), y + 9, 14, "own",
-                ProcessHover(trace, item.process, "item " + std::to_string(item.number) + "'s own process") +
-                    "\n" + HtmlBytes(item.path),
+                ProcessHover(report, item.process, "item " + std::to_string(item.number) + "'s own process") +
+                    "\n" + HtmlBytes(item.path, report.codePage),
                 !own.end);
         FollowUpBars(svg, report, item, y);
     } else if (item.started == false && item.begin) {
         svg.Marker(*item.begin, y + 16, "item " + std::to_string(item.number) +
-                                            " did not start: no process for\n" + HtmlBytes(item.path));
+                                            " did not start: no process for\n" + HtmlBytes(item.path, report.codePage));
     }
     if (item.pauseBegin && item.pauseSeconds && *item.pauseSeconds > 0)
         svg.Bar(*item.pauseBegin, *item.pauseBegin + *item.pauseSeconds, y + 9, 14, "pause",
@@ -298,7 +295,7 @@ std::string TimelineSvg(const RunReport& report) {
         const std::string x = Number(scale.X(report.cut->at));
         svg.Raw("<line class=\"cut\" x1=\"" + x + "\" y1=\"" + Number(AxisHeight - 4) + "\" x2=\"" + x +
                 "\" y2=\"" + Number(plotBottom) + "\"><title>the trace ends here: " +
-                HtmlBytes(report.cut->doing) + "</title></line>\n<text class=\"cutlabel\" x=\"" +
+                HtmlBytes(report.cut->doing, report.codePage) + "</title></line>\n<text class=\"cutlabel\" x=\"" +
                 Number(scale.X(report.cut->at) - 4) + "\" y=\"" + Number(plotBottom + 12) + "\">trace ends</text>\n");
     }
     Legend(svg, plotBottom + 18);

@@ -2,6 +2,7 @@
 // refuses the whole file with an error naming it; a file that simply stops
 // (after any line, or in the middle of its last one) is a trace cut short and
 // is read as far as it goes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "companion/json_text.h"
 #include "tracer/report/base64.h"
 #include "tracer/report/trace.h"
+#include "tracer/trace_events.h"
 
 namespace {
 
@@ -136,6 +138,47 @@ public:
         return true;
     }
 
+    // true, false or null; absent only where not required (then unchanged).
+    bool NullableBool(const char* name, std::optional<bool>& out, bool required = true) {
+        const json* value;
+        if (!Find(name, required, value)) return false;
+        if (!value) return true;
+        out.reset();
+        if (value->is_null()) return true;
+        if (!value->is_boolean()) return Wrong(name, "true, false or null");
+        out = value->get<bool>();
+        return true;
+    }
+
+    // A list of texts (bytes).
+    bool TextList(const char* name, std::vector<std::string>& out, bool required = true) {
+        out.clear();
+        const json* value;
+        if (!Find(name, required, value)) return false;
+        if (!value) return true;
+        if (!value->is_array()) return Wrong(name, "a list of texts");
+        for (const json& element : *value) {
+            std::string bytes;
+            if (!element.is_string()) return Wrong(name, "a list of texts");
+            if (!BytesFromJson(element, bytes))
+                return Fail(event_ + ": \"" + std::string(name) +
+                            "\" holds a character above \\u00ff, which no byte is written as");
+            out.push_back(bytes);
+        }
+        return true;
+    }
+
+    // Text that must be one of the words given (a null-terminated list).
+    bool Word(const char* name, const char* const* words, std::string& out) {
+        if (!Text(name, out)) return false;
+        for (const char* const* word = words; *word; ++word)
+            if (out == *word) return true;
+        std::string list;
+        for (const char* const* word = words; *word; ++word)
+            list += std::string(list.empty() ? "" : word[1] ? ", " : " or ") + "\"" + *word + "\"";
+        return Fail(event_ + ": \"" + std::string(name) + "\" is not " + list);
+    }
+
     bool Object(const char* name, const json*& out) {
         if (!Find(name, true, out)) return false;
         if (!out->is_object()) return Wrong(name, "an object");
@@ -198,6 +241,17 @@ bool ReadHeader(LineFields& line, TraceHeader& header) {
                              " bytes, its \"size\" says " + std::to_string(*size));
         header.listBytes = bytes;
     }
+
+    std::optional<std::int64_t> codePage;
+    if (!line.Whole("code_page", codePage, 0, 0xFFFFFFFFll, false, false)) return false;
+    header.codePageSeen = codePage.has_value();
+    if (codePage) header.codePage = unsigned(*codePage);
+    const json* pending;
+    if (!line.Find("restart_pending", false, pending)) return false;
+    header.restartRecorded = pending != nullptr;
+    if (!line.NullableBool("restart_pending", header.restartPending, false) ||
+        !line.TextList("restart_markers", header.restartMarkers, false))
+        return false;
     return true;
 }
 
@@ -206,6 +260,10 @@ bool ReadHeader(LineFields& line, TraceHeader& header) {
 struct LiveState {
     std::map<std::uint32_t, int> processByPid;  // the latest process started with the pid
     std::map<std::string, int> windowByHandle;  // windows not gone
+    std::map<std::string, int> dialogByHandle;  // the latest dialog state of a window, while it lasts
+    // Windows up whose owner's pid no process had yet: a process announced
+    // after the walk that saw its window (one found through that window) owns them.
+    std::map<std::uint32_t, std::vector<int>> unowned;
 };
 
 int ProcessOf(const LiveState& live, std::optional<std::uint32_t> pid) {
@@ -218,18 +276,52 @@ bool IsSequencer(const Trace& trace, std::optional<std::uint32_t> pid) {
     return pid && trace.sequencerStarted && !trace.sequencerEnded && *pid == trace.sequencerPid;
 }
 
+bool SameOrUnknown(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return !a || !b || *a == *b;
+}
+bool SameOrUnknown(const std::optional<std::uint32_t>& a, const std::optional<std::uint32_t>& b) {
+    return !a || !b || *a == *b;
+}
+
 bool ReadProcessStart(LineFields& line, double t, Trace& trace, LiveState& live) {
     TracedProcess process;
     process.start = t;
     if (!line.Pid("pid", process.pid) || !line.Pid("parent", process.parentPid, true) ||
-        !line.Text("image", process.image) || !line.Bool("breakaway", process.breakaway))
+        !line.Text("image", process.image) || !line.Bool("breakaway", process.breakaway) ||
+        !line.Text("engine", process.engine, true, false))
         return false;
     // The sequencer has its own lines; one announced again is not a process of its own.
     if (IsSequencer(trace, process.pid)) return true;
     process.parentIsSequencer = IsSequencer(trace, process.parentPid);
     if (!process.parentIsSequencer) process.parent = ProcessOf(live, process.parentPid);
-    // A pid announced again before its end was seen: the earlier process ended unseen.
+    const int earlier = ProcessOf(live, process.pid);
+    if (earlier >= 0 && !trace.processes[earlier].end) {
+        TracedProcess& known = trace.processes[earlier];
+        // The same process announced again (by its job and by its window, say):
+        // what the second line adds is kept, and it stays one process.
+        if (SameOrUnknown(known.image, process.image) &&
+            SameOrUnknown(known.parentPid, process.parentPid)) {
+            if (!known.image) known.image = process.image;
+            if (!known.engine) known.engine = process.engine;
+            if (!known.parentPid && process.parentPid) {
+                known.parentPid = process.parentPid;
+                known.parentIsSequencer = process.parentIsSequencer;
+                if (process.parent < earlier) known.parent = process.parent;
+            }
+            return true;
+        }
+        // Another process with the pid: Windows reuses a pid only once its
+        // process has ended, so the earlier one had ended by now, unseen.
+        known.end = t;
+        known.endUnseen = true;
+    }
     live.processByPid[process.pid] = int(trace.processes.size());
+    const auto waiting = live.unowned.find(process.pid);
+    if (waiting != live.unowned.end()) {
+        for (int w : waiting->second)
+            if (!trace.windows[w].gone) trace.windows[w].process = int(trace.processes.size());
+        live.unowned.erase(waiting);
+    }
     trace.processes.push_back(process);
     return true;
 }
@@ -250,6 +342,15 @@ void CloseWindow(TracedWindow& window, double t) {
     if (!window.titles.back().to) window.titles.back().to = t;
 }
 
+// The dialog state a window was in ends: it went, or its text changed.
+void EndDialog(Trace& trace, LiveState& live, const std::string& hwnd, double t) {
+    const auto open = live.dialogByHandle.find(hwnd);
+    if (open == live.dialogByHandle.end()) return;
+    TracedDialog& dialog = trace.dialogs[open->second];
+    dialog.until = std::max(t, dialog.t);
+    live.dialogByHandle.erase(open);
+}
+
 bool ReadWindowShown(LineFields& line, double t, Trace& trace, LiveState& live) {
     TracedWindow window;
     std::optional<std::string> className, title;
@@ -262,8 +363,11 @@ bool ReadWindowShown(LineFields& line, double t, Trace& trace, LiveState& live) 
     window.titles.push_back(TitleSpan{title ? *title : std::string(), t, std::nullopt});
     window.ownerIsSequencer = IsSequencer(trace, window.pid);
     if (!window.ownerIsSequencer) window.process = ProcessOf(live, window.pid);
+    if (window.pid && !window.ownerIsSequencer && window.process < 0)
+        live.unowned[*window.pid].push_back(int(trace.windows.size()));
     const auto up = live.windowByHandle.find(window.hwnd);
     if (up != live.windowByHandle.end()) CloseWindow(trace.windows[up->second], t);
+    EndDialog(trace, live, window.hwnd, t);
     live.windowByHandle[window.hwnd] = int(trace.windows.size());
     trace.windows.push_back(window);
     return true;
@@ -276,6 +380,7 @@ bool ReadWindowTitle(LineFields& line, double t, Trace& trace, LiveState& live) 
     if (up == live.windowByHandle.end()) return true;
     TracedWindow& window = trace.windows[up->second];
     if (window.titles.back().title == title) return true;
+    EndDialog(trace, live, hwnd, t);
     window.titles.back().to = t;
     window.titles.push_back(TitleSpan{title, t, std::nullopt});
     return true;
@@ -288,6 +393,7 @@ bool ReadWindowGone(LineFields& line, double t, Trace& trace, LiveState& live) {
     if (up == live.windowByHandle.end()) return true;
     CloseWindow(trace.windows[up->second], t);
     live.windowByHandle.erase(up);
+    EndDialog(trace, live, hwnd, t);
     return true;
 }
 
@@ -305,8 +411,91 @@ bool ReadSequencerEnd(LineFields& line, double t, Trace& trace) {
     std::uint32_t pid;
     if (!line.Pid("pid", pid) || !line.ExitCode("exit_code", trace.sequencerExitCode)) return false;
     if (trace.sequencerEnded) return line.Fail("a second sequencer-end");
+    if (!trace.sequencerStarted) return line.Fail("sequencer-end before sequencer-start");
+    if (pid != trace.sequencerPid)
+        return line.Fail("sequencer-end for pid " + std::to_string(pid) + ", but the sequencer is pid " +
+                         std::to_string(trace.sequencerPid));
     trace.sequencerEnded = true;
     trace.sequencerEnd = t;
+    return true;
+}
+
+bool ReadInstallerBusy(LineFields& line, Trace& trace, LiveState& live) {
+    std::uint32_t pid;
+    std::optional<bool> busy;
+    if (!line.Pid("pid", pid) || !line.NullableBool("busy", busy)) return false;
+    const int index = ProcessOf(live, pid);
+    if (index < 0) return true;
+    trace.processes[index].busySeen = true;
+    trace.processes[index].installerBusy = busy;
+    return true;
+}
+
+bool ReadDialog(LineFields& line, double t, Trace& trace, LiveState& live) {
+    TracedDialog dialog;
+    dialog.t = t;
+    const json* since;
+    if (!line.Text("hwnd", dialog.hwnd) || !line.Pid("pid", dialog.pid) ||
+        !line.Text("title", dialog.title) || !line.TextList("texts", dialog.texts) ||
+        !line.TextList("buttons", dialog.buttons) || !line.Find("since", true, since))
+        return false;
+    if (!since->is_number()) return line.Wrong("since", "a number");
+    dialog.since = since->get<double>();
+    if (!(dialog.since >= 0) || dialog.since > t)
+        return line.Fail("dialog: \"since\" is not a time up to the line's own");
+    if (!IsSequencer(trace, dialog.pid)) dialog.process = ProcessOf(live, dialog.pid);
+    EndDialog(trace, live, dialog.hwnd, dialog.since);
+    live.dialogByHandle[dialog.hwnd] = int(trace.dialogs.size());
+    trace.dialogs.push_back(dialog);
+    return true;
+}
+
+const char* const SoftwareViews[] = {"64", "32", "user", nullptr};
+
+bool ReadSoftwareWatch(LineFields& line, double t, Trace& trace) {
+    SoftwareWatch& watch = trace.softwareWatch;
+    if (watch.seen) return line.Fail("a second software-watch");
+    std::optional<std::int64_t> entries;
+    std::optional<std::string> error;
+    if (!line.Whole("entries", entries, 0, INT64_MAX, false) || !line.TextList("views", watch.views) ||
+        !line.Text("error", error))
+        return false;
+    watch.error = error ? *error : std::string();
+    for (const std::string& view : watch.views)
+        if (std::find(std::begin(SoftwareViews), std::end(SoftwareViews) - 1, view) ==
+            std::end(SoftwareViews) - 1)
+            return line.Fail("software-watch: \"views\" holds \"" + view +
+                             "\", not one of \"64\", \"32\" or \"user\"");
+    watch.entries = *entries;
+    watch.t = t;
+    watch.seen = true;
+    return true;
+}
+
+bool ReadSoftwareValues(LineFields& fields, SoftwareValues& values) {
+    return fields.Text("name", values.name) && fields.Text("version", values.version) &&
+           fields.Text("publisher", values.publisher) && fields.Text("location", values.location);
+}
+
+bool ReadSoftware(LineFields& line, double t, Trace& trace) {
+    static const char* const changes[] = {"added", "changed", "removed", nullptr};
+    SoftwareChange change;
+    change.t = t;
+    std::string kind;
+    if (!line.Word("change", changes, kind) || !line.Word("view", SoftwareViews, change.view) ||
+        !line.Text("key", change.key) || !ReadSoftwareValues(line, change.values) ||
+        !line.Bool("windows_installer", change.windowsInstaller))
+        return false;
+    change.change = kind == "added"     ? SoftwareChangeKind::Added
+                    : kind == "changed" ? SoftwareChangeKind::Changed
+                                        : SoftwareChangeKind::Removed;
+    if (change.change == SoftwareChangeKind::Changed) {
+        const json* was = nullptr;
+        if (!line.Object("was", was)) return false;
+        LineFields wasFields = line.Inner(*was, "was");
+        if (!ReadSoftwareValues(wasFields, change.was)) return false;
+    }
+    trace.software.push_back(change);
     return true;
 }
 
@@ -360,7 +549,7 @@ bool ReadLine(const std::string& text, size_t number, Trace& trace, LiveState& l
     if (!tField->is_number()) return fields.Wrong("t", "a number");
     const double t = tField->get<double>();
     if (!(t >= 0) || t > LongestTrace) return fields.Wrong("t", "a time a trace can hold");
-    if (number == 1 && event != "trace-start")
+    if (number == 1 && event != trace_event::TraceStart)
         return fields.Fail("not a trace: the first line is " + event + ", not trace-start");
     if (number > 1 && t < trace.lastT)
         return fields.Fail(event + " at t " + Number(t) + " is before the line above (t " +
@@ -368,19 +557,24 @@ bool ReadLine(const std::string& text, size_t number, Trace& trace, LiveState& l
     if (trace.endSeen) return fields.Fail(event + " after trace-end, the last line");
     trace.lastT = t;
 
+    namespace ev = trace_event;
     bool ok = true;
-    if (event == "trace-start")
+    if (event == ev::TraceStart)
         ok = number == 1 ? ReadHeader(fields, trace.header) : fields.Fail("a second trace-start");
-    else if (event == "watch") ok = ReadWatch(fields, trace);
-    else if (event == "sequencer-start") ok = ReadSequencerStart(fields, t, trace);
-    else if (event == "process-start") ok = ReadProcessStart(fields, t, trace, live);
-    else if (event == "process-end") ok = ReadProcessEnd(fields, t, trace, live);
-    else if (event == "window-shown") ok = ReadWindowShown(fields, t, trace, live);
-    else if (event == "window-title") ok = ReadWindowTitle(fields, t, trace, live);
-    else if (event == "window-gone") ok = ReadWindowGone(fields, t, trace, live);
-    else if (event == "sequencer-end") ok = ReadSequencerEnd(fields, t, trace);
-    else if (event == "left-running") ok = ReadLeftRunning(fields, t, trace, live);
-    else if (event == "trace-end") ok = ReadTraceEnd(fields, trace);
+    else if (event == ev::Watch) ok = ReadWatch(fields, trace);
+    else if (event == ev::SoftwareWatch) ok = ReadSoftwareWatch(fields, t, trace);
+    else if (event == ev::SequencerStart) ok = ReadSequencerStart(fields, t, trace);
+    else if (event == ev::ProcessStart) ok = ReadProcessStart(fields, t, trace, live);
+    else if (event == ev::ProcessEnd) ok = ReadProcessEnd(fields, t, trace, live);
+    else if (event == ev::InstallerBusy) ok = ReadInstallerBusy(fields, trace, live);
+    else if (event == ev::WindowShown) ok = ReadWindowShown(fields, t, trace, live);
+    else if (event == ev::WindowTitle) ok = ReadWindowTitle(fields, t, trace, live);
+    else if (event == ev::WindowGone) ok = ReadWindowGone(fields, t, trace, live);
+    else if (event == ev::Dialog) ok = ReadDialog(fields, t, trace, live);
+    else if (event == ev::Software) ok = ReadSoftware(fields, t, trace);
+    else if (event == ev::SequencerEnd) ok = ReadSequencerEnd(fields, t, trace);
+    else if (event == ev::LeftRunning) ok = ReadLeftRunning(fields, t, trace, live);
+    else if (event == ev::TraceEnd) ok = ReadTraceEnd(fields, trace);
     return ok;
 }
 

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/profile/code_pages.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/profile/profile_reader.h"
 #endif
 
 namespace {
@@ -61,6 +65,33 @@ void KeyFromTrace(const TraceHeader& header, TracedList& out,
     out.keyOrigin = "(from Locale \"" + *header.locale + "\")";
 }
 
+bool IsUtf16(const std::optional<std::string>& bytes) {
+    return bytes && bytes->size() >= 2 && (*bytes)[0] == '\xFF' && (*bytes)[1] == '\xFE';
+}
+
+// The code page a UTF-16 list is read in: the traced machine's. The project's
+// profile reader turns it as Windows did there; Windows' own profile
+// functions (installtrace --report on Windows) use this machine's.
+void ChooseCodePage(const TraceHeader& header, TracedList& out) {
+    out.codePage = FindSingleByteCodePage(header.codePage);
+    if (!out.codePage) {
+        out.codePage = FindSingleByteCodePage(1252);
+        if (IsUtf16(header.listBytes))
+            out.codePageNote = "the traced machine's code page, " + std::to_string(header.codePage) +
+                               ", is not one this installtrace knows (874, 1250 to 1258): the UTF-16 list "
+                               "was read in 1252, so its text may differ from what the run read";
+    }
+#ifdef _WIN32
+    if (IsUtf16(header.listBytes) && GetACP() != header.codePage)
+        out.codePageNote = "this machine's code page, " + std::to_string(GetACP()) +
+                           ", is not the traced machine's, " + std::to_string(header.codePage) +
+                           ": the UTF-16 list was read in this machine's, so its text may differ "
+                           "from what the run read (make the reports on Linux to read it as the run did)";
+#else
+    ProfileSetCodePage(out.codePage->id);
+#endif
+}
+
 }  // namespace
 
 bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& error) {
@@ -68,6 +99,7 @@ bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& err
     std::memset(&out.source, 0, sizeof out.source);
     char key[LanguageKeyCapacity + 1];
     KeyFromTrace(header, out, key);
+    ChooseCodePage(header, out);
 
     std::string name;
     if (!MakeScratchFile(name)) {
