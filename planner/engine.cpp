@@ -155,9 +155,10 @@ bool HasNsisData(const ByteSource& file, const PeImage& image) {
     return false;
 }
 
-// ---- InstallShield -------------------------------------------------------------
+// ---- Resources ----------------------------------------------------------------
 
 const std::uint32_t ResourceTypeVersion = 16;  // RT_VERSION
+const std::uint32_t ResourceTypeRcData = 10;   // RT_RCDATA
 
 // In a resource directory at `directory`, the target of the entry with the
 // numeric id wanted, or of the first entry when `id` is 0. The high bit of a
@@ -177,24 +178,35 @@ bool FindResourceEntry(const ByteSource& file, std::uint64_t directory, std::uin
     return false;
 }
 
+// Where the data of a resource of this type is in the file (the first one when
+// `id` is 0; the first language either way), and its size.
+bool FindResource(const ByteSource& file, const PeImage& image, std::uint32_t type,
+                  std::uint32_t id, std::uint64_t* offset, std::uint32_t* size) {
+    std::uint64_t root = 0;
+    std::uint32_t typeDir = 0, nameDir = 0, leaf = 0, dataRva = 0;
+    return image.resourceRva != 0 && RvaToOffset(file, image, image.resourceRva, 16, &root) &&
+           FindResourceEntry(file, root, type, &typeDir) && (typeDir >> 31) &&
+           FindResourceEntry(file, root + (typeDir & 0x7FFFFFFF), id, &nameDir) &&
+           (nameDir >> 31) && FindResourceEntry(file, root + (nameDir & 0x7FFFFFFF), 0, &leaf) &&
+           !(leaf >> 31) && ReadU32(file, root + leaf, &dataRva) &&
+           ReadU32(file, root + leaf + 4, size) && RvaToOffset(file, image, dataRva, *size, offset);
+}
+
 // The bytes of the first version resource, whatever its name and language.
 bool ReadVersionResource(const ByteSource& file, const PeImage& image,
                          std::vector<unsigned char>* data) {
-    std::uint64_t root = 0;
-    std::uint32_t typeDir = 0, nameDir = 0, leaf = 0, dataRva = 0, dataSize = 0;
-    if (image.resourceRva == 0 || !RvaToOffset(file, image, image.resourceRva, 16, &root) ||
-        !FindResourceEntry(file, root, ResourceTypeVersion, &typeDir) || !(typeDir >> 31) ||
-        !FindResourceEntry(file, root + (typeDir & 0x7FFFFFFF), 0, &nameDir) || !(nameDir >> 31) ||
-        !FindResourceEntry(file, root + (nameDir & 0x7FFFFFFF), 0, &leaf) || (leaf >> 31) ||
-        !ReadU32(file, root + leaf, &dataRva) || !ReadU32(file, root + leaf + 4, &dataSize) ||
-        dataSize > 0xFFFF) {  // its own length field has 16 bits
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    // Its own length field has 16 bits.
+    if (!FindResource(file, image, ResourceTypeVersion, 0, &offset, &size) || size == 0 ||
+        size > 0xFFFF) {
         return false;
     }
-    std::uint64_t offset = 0;
-    if (!RvaToOffset(file, image, dataRva, dataSize, &offset)) return false;
-    data->resize(dataSize);
-    return dataSize != 0 && Read(file, offset, dataSize, data->data());
+    data->resize(size);
+    return Read(file, offset, size, data->data());
 }
+
+// ---- Version information -------------------------------------------------------
 
 // One block of version information: length, value length, type (1: text),
 // a UTF-16 key, its value, then its children, each on a 4-byte boundary.
@@ -234,7 +246,7 @@ bool KeyIs(const std::vector<unsigned char>& data, const VersionBlock& block, co
 }
 
 // Whether the UTF-16 text from `at` (to its end or `end`) contains the ASCII
-// text given, ignoring the case of letters.
+// text given (in lower case), ignoring the case of letters.
 bool TextContains(const std::vector<unsigned char>& data, std::size_t at, std::size_t end,
                   const char* wanted) {
     const std::size_t wantedLength = std::strlen(wanted);
@@ -250,24 +262,32 @@ bool TextContains(const std::vector<unsigned char>& data, std::size_t at, std::s
     return false;
 }
 
-// Whether a String block (in a string table) that names the product or its
-// maker says InstallShield.
-bool StringNamesInstallShield(const std::vector<unsigned char>& data, const VersionBlock& string) {
-    static const char* const keys[] = {"CompanyName", "ProductName", "FileDescription",
-                                       "InternalName"};
-    for (const char* key : keys) {
+// What a String block (in a string table) says of the engine: InstallShield
+// when one that names the product or its maker says so; Inno Setup when the
+// Comments, which its compiler writes and no directive changes, name it.
+InstallerEngine EngineOfString(const std::vector<unsigned char>& data, const VersionBlock& string) {
+    static const char* const installShieldKeys[] = {"CompanyName", "ProductName",
+                                                    "FileDescription", "InternalName"};
+    for (const char* key : installShieldKeys) {
         if (KeyIs(data, string, key)) {
-            return TextContains(data, string.valueStart, string.end, "installshield");
+            return TextContains(data, string.valueStart, string.end, "installshield")
+                       ? InstallerEngine::InstallShield
+                       : InstallerEngine::Unknown;
         }
     }
-    return false;
+    if (KeyIs(data, string, "Comments") &&
+        TextContains(data, string.valueStart, string.end, "inno setup")) {
+        return InstallerEngine::Inno;
+    }
+    return InstallerEngine::Unknown;
 }
 
-// VS_VERSION_INFO -> StringFileInfo -> string tables -> strings.
-bool VersionInfoNamesInstallShield(const std::vector<unsigned char>& data) {
+// VS_VERSION_INFO -> StringFileInfo -> string tables -> strings: the first
+// string that tells an engine.
+InstallerEngine EngineOfVersionInfo(const std::vector<unsigned char>& data) {
     VersionBlock root;
     if (!ReadVersionBlock(data, 0, data.size(), &root) || !KeyIs(data, root, "VS_VERSION_INFO")) {
-        return false;
+        return InstallerEngine::Unknown;
     }
     VersionBlock info, table, string;
     for (std::size_t i = root.childrenStart; ReadVersionBlock(data, i, root.end, &info);
@@ -277,11 +297,27 @@ bool VersionInfoNamesInstallShield(const std::vector<unsigned char>& data) {
              t = Align4(table.end)) {
             for (std::size_t s = table.childrenStart; ReadVersionBlock(data, s, table.end, &string);
                  s = Align4(string.end)) {
-                if (StringNamesInstallShield(data, string)) return true;
+                const InstallerEngine engine = EngineOfString(data, string);
+                if (engine != InstallerEngine::Unknown) return engine;
             }
         }
     }
-    return false;
+    return InstallerEngine::Unknown;
+}
+
+// ---- Inno Setup ----------------------------------------------------------------
+
+// The setup loader finds its compressed setup program and data through an
+// offset table kept as RCDATA resource 11111, which begins "rDlPtS" (the
+// rest of its signature and its layout change between versions).
+bool HasInnoLoaderTable(const ByteSource& file, const PeImage& image) {
+    static const unsigned char signature[6] = {'r', 'D', 'l', 'P', 't', 'S'};
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    unsigned char start[sizeof signature];
+    return FindResource(file, image, ResourceTypeRcData, 11111, &offset, &size) &&
+           size >= sizeof signature && Read(file, offset, sizeof start, start) &&
+           std::memcmp(start, signature, sizeof signature) == 0;
 }
 
 // ---- Sources -------------------------------------------------------------------
@@ -316,6 +352,7 @@ const char* EngineName(InstallerEngine engine) {
     switch (engine) {
         case InstallerEngine::Msi: return "msi";
         case InstallerEngine::Nsis: return "nsis";
+        case InstallerEngine::Inno: return "inno";
         case InstallerEngine::InstallShield: return "installshield";
         case InstallerEngine::Unknown: break;
     }
@@ -326,12 +363,13 @@ InstallerEngine DetectEngine(const ByteSource& file) {
     if (IsWindowsInstallerFile(file)) return InstallerEngine::Msi;
     PeImage image;
     if (!ReadPeImage(file, &image)) return InstallerEngine::Unknown;
+    // Before NSIS's, whose search goes over up to a megabyte of what follows
+    // the image: an Inno Setup setup's compressed data is there.
+    if (HasInnoLoaderTable(file, image)) return InstallerEngine::Inno;
     if (HasNsisData(file, image)) return InstallerEngine::Nsis;
     std::vector<unsigned char> version;
-    if (ReadVersionResource(file, image, &version) && VersionInfoNamesInstallShield(version)) {
-        return InstallerEngine::InstallShield;
-    }
-    return InstallerEngine::Unknown;
+    if (!ReadVersionResource(file, image, &version)) return InstallerEngine::Unknown;
+    return EngineOfVersionInfo(version);
 }
 
 InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size) {

@@ -1,6 +1,6 @@
 // Which installer engine made a program file, told from the file itself: a
-// Windows Installer package, an NSIS installer, an InstallShield setup, or
-// unknown. Plain C++ over the file's bytes, so that the planner can look at an
+// Windows Installer package, an NSIS installer, an Inno Setup setup, an
+// InstallShield setup, or unknown. Plain C++ over the file's bytes, so that the planner can look at an
 // image's files on Linux as well as on Windows.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 
-enum class InstallerEngine { Unknown, Msi, Nsis, InstallShield };
+enum class InstallerEngine { Unknown, Msi, Nsis, Inno, InstallShield };
 
-// "unknown", "msi", "nsis", "installshield".
+// "unknown", "msi", "nsis", "inno", "installshield".
 const char* EngineName(InstallerEngine engine);
 
 // A file to look at, read piece by piece: an installer can be gigabytes, and
@@ -30,6 +30,11 @@ struct ByteSource {
 // - nsis: a PE file followed by NSIS's first header (flags, signature
 //   "NullsoftInst", lengths that fit the file), at a 512-byte boundary after
 //   the PE image;
+// - inno: a PE file carrying Inno Setup's setup loader table (its RCDATA
+//   resource 11111 begins "rDlPtS", Inno Setup 5.1.5 and later), or whose
+//   version information's Comments name Inno Setup ("This installation was
+//   built with Inno Setup.", which every setup, its setup program unpacked as
+//   is-*.tmp\*.tmp and its uninstaller unins000.exe carry);
 // - installshield: a PE file whose version information names InstallShield in
 //   its CompanyName, ProductName, FileDescription or InternalName.
 // A file cut short, or one that is none of these, is unknown.

@@ -1,8 +1,9 @@
-// Installer engines told from real files: the tests' packages built by wixl and
-// makensis, and small programs built by the mingw-w64 toolchain with and
-// without version information.
+// Installer engines told from real files: the tests' packages built by wixl,
+// makensis and Inno Setup's compiler, and small programs built by the mingw-w64
+// toolchain with and without version information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,7 @@ TEST(Engine, RealFilesAreToldByTheirOwnData) {
         {Package("acme-alpha.msi"), "msi"},
         {Package("acme-beta.msi"), "msi"},  // a 64-bit package
         {Package("acme-gamma-setup.exe"), "nsis"},
+        {Package("acme-epsilon-setup.exe"), "inno"},
         {Sample("installshield-product.exe"), "installshield"},
         {Sample("installshield-company64.exe"), "installshield"},  // PE32+, the maker named
         {Sample("other-maker.exe"), "unknown"},  // version information of another maker
@@ -94,6 +96,47 @@ TEST(Engine, EveryCutOfARealFileIsItsEngineOrUnknown) {
         const InstallerEngine cut = OfBytes(setup, size);
         ASSERT_TRUE(cut == InstallerEngine::InstallShield || cut == InstallerEngine::Unknown)
             << size;
+    }
+}
+
+// An Inno Setup setup carries two signs of its engine: its loader's offset
+// table (RCDATA 11111, "rDlPtS...") and the Comments of its version
+// information. Either one alone tells it (the setup program it unpacks and
+// its uninstaller have only the Comments); with neither it is unknown.
+TEST(Engine, InnoSetupIsToldByItsLoaderTableOrItsComments) {
+    const std::vector<unsigned char> setup = Bytes(Package("acme-epsilon-setup.exe"));
+    const auto find = [&](const std::vector<unsigned char>& wanted) {
+        const auto at = std::search(setup.begin(), setup.end(), wanted.begin(), wanted.end());
+        EXPECT_NE(at, setup.end());
+        return size_t(at - setup.begin());
+    };
+    const std::string comment = "built with Inno Setup";
+    std::vector<unsigned char> utf16;
+    for (char c : comment) utf16.insert(utf16.end(), {static_cast<unsigned char>(c), 0});
+    const size_t table = find({'r', 'D', 'l', 'P', 't', 'S'});
+    const size_t inno = find(utf16) + 2 * comment.find("Inno");
+    ASSERT_FALSE(HasFailure());
+    const struct {
+        bool keepTable, keepComments;
+        InstallerEngine expected;
+    } cases[] = {
+        {true, true, InstallerEngine::Inno},
+        {false, true, InstallerEngine::Inno},
+        {true, false, InstallerEngine::Inno},
+        {false, false, InstallerEngine::Unknown},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = setup;
+        if (!c.keepTable) bytes[table] = 'x';
+        if (!c.keepComments) bytes[inno] = 'X';  // "built with Xnno Setup"
+        EXPECT_EQ(OfBytes(bytes, bytes.size()), c.expected)
+            << "table " << c.keepTable << ", comments " << c.keepComments;
+    }
+    // Cut anywhere, it is Inno Setup or unknown (every 997th length: the file
+    // is close to 2 MB).
+    for (size_t size = 0; size < setup.size(); size += 997) {
+        const InstallerEngine cut = OfBytes(setup, size);
+        ASSERT_TRUE(cut == InstallerEngine::Inno || cut == InstallerEngine::Unknown) << size;
     }
 }
 

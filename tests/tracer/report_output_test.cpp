@@ -103,10 +103,8 @@ TEST(ReportJson, TracesWrittenUnderWine) {
         {"wine_sample_run.jsonl", {true, true, true}, {"followed", "followed", "followed"},
          {240, 256, 272}, {248, 264, 280}, {}},
         {"wine_mixed_run.jsonl", {true, false, true, true}, {"followed", "none", "gave-up", "followed"},
-         {280, nullptr, 296, 312}, {288, nullptr, nullptr, 328},
-         // Item 1's installer left the job, unannounced by this older
-         // watcher: its exit code is not known.
-         {"exit-code-unknown", "start-failed", "vain-search", "exit-code"}},
+         {292, nullptr, 308, 324}, {300, nullptr, nullptr, 340},
+         {"start-failed", "vain-search", "exit-code"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -96,13 +96,12 @@ TEST(Verdict, FromExitCodesAndTheInstalledProgramsEntries) {
         // Its pause is the item's.
         {"changed during the pause", {0, 0, "C:\\setup\\acme\\installer.exe", true, software(10.0, "changed")},
          "installed", "nothing-registered", "changed \"Acme Notes\" 1.0"},
-        // Seen a moment after the next item began: made before it.
+        // The entries are read as each process of the run ends, before the
+        // next step is known: a change seen after the next item began is its.
         {"seen just after the next item began", {0, 0, "C:\\setup\\acme\\installer.exe", true, software(11.3, "added")},
-         "installed", "nothing-registered", "registered"},
-        {"seen well after the next item began", {0, 0, "C:\\setup\\acme\\installer.exe", true, software(12.0, "added")},
          "nothing-registered", "installed", "no entry appeared"},
-        {"seen just after the last import began", {0, 0, "C:\\setup\\acme\\installer.exe", true, software(13.2, "added")},
-         "nothing-registered", "installed", "no entry appeared"},
+        {"seen after the last import began", {0, 0, "C:\\setup\\acme\\installer.exe", true, software(13.2, "added")},
+         "nothing-registered", "nothing-registered", "no entry appeared"},
         // There and gone again within the item: nothing left of it.
         {"appeared and went", {0, 0, "C:\\setup\\acme\\installer.exe", true,
                                [](TraceBuilder& trace) {
@@ -186,6 +185,8 @@ TEST(ExitMeaning, ByTheEngineOfTheProcess) {
         {"C:\\setup\\setup.exe", "inno", Engine::InnoSetup},
         {"C:\\Program Files\\Acme\\unins000.exe", "inno", Engine::InnoUninstaller},
         {"C:\\Program Files\\Acme\\unins000.exe", nullptr, Engine::InnoUninstaller},
+        // The copy the uninstaller hands its work to, as Wine showed it.
+        {"C:\\users\\root\\Temp\\iu-14D2N.tmp\\_unins.tmp", "inno", Engine::InnoUninstaller},
         {"C:\\Temp\\is-Q1W2E.tmp\\acme-setup.tmp", nullptr, Engine::InnoSetup},
         {"C:\\Temp\\acme-setup.tmp", nullptr, Engine::Unknown},
         {"C:\\setup\\setup.exe", "installshield", Engine::InstallShield},

@@ -166,11 +166,15 @@ Time WalkItems(Walk& walk) {
 // sequencer that ended otherwise (its last import not seen, and its items not
 // over by its end, or an exit code other than 0) was ended from outside. An
 // import that is not seen although the items were over and the code is 0
-// failed to start, or lived less than a snapshot poll.
+// failed to start, or lived less than a snapshot poll. When the trace cannot
+// tell when the items were over, followed by snapshots, a step may simply
+// have come and gone between two polls: that is no sign of an early end.
 bool EndedEarly(const Walk& walk, const Time& importDue) {
     const Trace& trace = walk.trace;
     if (!trace.sequencerEnded || walk.matched.back() >= 0) return false;
-    return !(trace.sequencerExitCode == 0u && importDue && *importDue <= trace.sequencerEnd + ReachedMargin);
+    if (trace.sequencerExitCode != 0u) return true;
+    if (importDue) return *importDue > trace.sequencerEnd + ReachedMargin;
+    return trace.watchMode != "snapshots";
 }
 
 // The item the run was in when installseq ended early: the last one it came to.

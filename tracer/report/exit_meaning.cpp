@@ -117,8 +117,10 @@ bool IsInnoSetupStage(const std::string& image) {
     return StartsWith(folder, "is-") && EndsWith(folder, ".tmp");
 }
 
+// Inno Setup's uninstaller is unins000.exe (unins001.exe...), which hands its
+// work to a copy of itself, iu-XXXXX.tmp\_unins.tmp in the temporary folder.
 bool IsInnoUninstaller(const std::string& name) {
-    return StartsWith(name, "unins") && EndsWith(name, ".exe");
+    return (StartsWith(name, "unins") && EndsWith(name, ".exe")) || name == "_unins.tmp";
 }
 
 const char* Win32Text(std::uint32_t code, bool startError) {

@@ -196,8 +196,10 @@ void AttributeSoftware(const Trace& trace, RunReport& report) {
     std::vector<std::vector<NetChange>> nets(n + 1);  // [0]: outside the items
     std::vector<std::map<std::pair<std::string, std::string>, size_t>> index(n + 1);
     for (const SoftwareChange& change : trace.software) {
-        int owner = ItemAt(spans, change.t - SoftwareSeenSlack);
-        if (!owner) owner = ItemAt(spans, change.t);
+        // The watching reads the entries as each process of the run ends, before
+        // it learns of what the run does next: a change is the item's that runs
+        // when it is seen.
+        const int owner = ItemAt(spans, change.t);
         const auto key = std::make_pair(change.view, LowerAscii(change.key));
         const auto found = index[owner].find(key);
         const bool first = found == index[owner].end();

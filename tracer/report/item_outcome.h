@@ -6,10 +6,6 @@
 
 #include "tracer/report/run_report.h"
 
-// A change to the installed programs is taken as made up to this long before
-// it was seen: one seen just after the next item began goes to the item before.
-const double SoftwareSeenSlack = 0.5;
-
 // Fills each item's wait, own, installer, software, dialogs and verdict, and
 // report.softwareWatched and report.outsideItems.
 void JudgeItems(const Trace& trace, RunReport& report);

@@ -5,6 +5,7 @@
 #include "companion/json_text.h"
 #include "config/install_list.h"
 #include "tracer/report/base64.h"
+#include "tracer/watch/restart_markers.h"
 #include "tracer/watch/system_text.h"
 
 namespace {
@@ -111,5 +112,9 @@ nlohmann::json TraceStartFields(const std::string& sequencerPath, LONGLONG clock
     };
     AddLocale(fields);
     fields["install_list"] = InstallListField();
+    // The code page all text of the trace is in: the reports read the list's
+    // bytes with it.
+    fields["code_page"] = GetACP();
+    AddRestartMarkers(fields);
     return fields;
 }

@@ -1,6 +1,7 @@
 // What the run will read, recorded in the trace's first line so that the
 // reports can be made later without the machine: the sequencer, the current
-// folder, the registry's Locale value and the install list file's bytes.
+// folder, the registry's Locale value, the install list file's bytes, the ANSI
+// code page, and whether a restart was pending.
 #pragma once
 
 #include <windows.h>

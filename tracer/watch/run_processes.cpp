@@ -1,6 +1,8 @@
 #include "tracer/watch/run_processes.h"
 
 #include "companion/json_text.h"
+#include "tracer/trace_events.h"
+#include "tracer/watch/installer_facts.h"
 #include "tracer/watch/process_snapshot.h"
 
 namespace {
@@ -44,17 +46,26 @@ nlohmann::json ImageField(const RunProcess& process) {
     return process.image.empty() ? nlohmann::json() : JsonBytes(process.image);
 }
 
-nlohmann::json StartFields(const RunProcess& process) {
+nlohmann::json StartFields(WatchState& state, const RunProcess& process) {
     return {{"pid", process.pid},
             {"parent", NullOr(process.parent)},
             {"image", ImageField(process)},
-            {"breakaway", process.breakaway}};
+            {"breakaway", process.breakaway},
+            {"engine", EngineField(state.engines, process.handle, process.image)}};
+}
+
+// After a msiexec's start line: whether Windows Installer was busy as it started.
+void WriteInstallerBusy(WatchState& state, const RunProcess& process) {
+    if (IsMsiexec(process.image))
+        WriteEvent(state.trace, trace_event::InstallerBusy,
+                   {{"pid", process.pid}, {"busy", process.installerBusy}}, process.startUs);
 }
 
 void ReleaseStart(WatchState& state, RunProcess& process) {
     if (!process.imagePending) return;
     process.imagePending = false;
-    ReleaseStartLine(state.trace, process.pid, StartFields(process));
+    ReleaseStartLine(state.trace, process.pid, StartFields(state, process));
+    WriteInstallerBusy(state, process);
 }
 
 // Writes the end of process; exitCode null when it cannot be read.
@@ -64,7 +75,7 @@ void WriteEnd(WatchState& state, RunProcess& process, const nlohmann::json& exit
         ReleaseStart(state, process);
     }
     process.ended = true;
-    WriteEvent(state.trace, process.sequencer ? "sequencer-end" : "process-end",
+    WriteEvent(state.trace, process.sequencer ? trace_event::SequencerEnd : trace_event::ProcessEnd,
                {{"pid", process.pid}, {"exit_code", exitCode}});
 }
 
@@ -131,11 +142,14 @@ void AddRunProcess(WatchState& state, DWORD pid, HANDLE handle, DWORD parent, bo
     process.startUs = TraceNowUs(state.trace);
     process.inJob = inJob;
     process.breakaway = breakaway;
+    // Read at once: a msiexec takes Windows Installer's mutex itself soon after.
+    if (process.image.empty() || IsMsiexec(process.image)) process.installerBusy = InstallerBusyNow();
     if (process.image.empty() && handle && !HasEnded(handle, false)) {
         process.imagePending = true;
         HoldStartLine(state.trace, pid, process.startUs);
     } else {
-        WriteEvent(state.trace, "process-start", StartFields(process), process.startUs);
+        WriteEvent(state.trace, trace_event::ProcessStart, StartFields(state, process), process.startUs);
+        WriteInstallerBusy(state, process);
     }
     state.processes.push_back(process);
 }
@@ -248,7 +262,7 @@ int LiveProcessCount(const WatchState& state) {
 void RecordLeftRunning(WatchState& state) {
     for (RunProcess& process : state.processes) {
         if (!process.ended)
-            WriteEvent(state.trace, "left-running",
+            WriteEvent(state.trace, trace_event::LeftRunning,
                        {{"pid", process.pid}, {"image", ImageField(process)}});
     }
 }

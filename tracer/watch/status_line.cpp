@@ -7,6 +7,7 @@
 #include "companion/ascii_case.h"
 #include "companion/command_line.h"
 #include "config/install_list.h"
+#include "tracer/watch/dialog_watch.h"
 #include "tracer/watch/run_processes.h"
 #include "tracer/watch/window_watch.h"
 
@@ -78,6 +79,13 @@ std::string RunText(WatchState& state, LONGLONG now, LONGLONG deadline) {
     if (!state.status.itemPrograms.empty())
         text += " of " + std::to_string(state.status.itemPrograms.size());
     text += "  " + Duration(now - itemProcess->startUs) + "  ";
+    // A window that has waited 20 s unchanged is what holds the run: its
+    // title first, which a narrow console still shows.
+    if (const SeenWindow* dialog = WaitingDialog(state)) {
+        const RunProcess* owner = FindRunProcess(state, dialog->pid);
+        return text + "waits on a dialog: \"" + dialog->dialogTitle + "\", unchanged for " +
+               Duration(now - dialog->dialogSinceUs) + ", of " + (owner ? ProcessText(*owner) : "?");
+    }
     const RunProcess* shown = !itemProcess->ended ? itemProcess : latest;
     if (!shown) return text + "no process of the run running (searching or pausing)";
     text += ProcessText(*shown);

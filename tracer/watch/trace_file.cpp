@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "companion/json_text.h"
+#include "tracer/trace_events.h"
 #include "tracer/watch/system_text.h"
 
 namespace {
@@ -101,7 +102,7 @@ void HoldStartLine(TraceFile& trace, DWORD pid, LONGLONG atUs) {
 bool ReleaseStartLine(TraceFile& trace, DWORD pid, const nlohmann::json& fields) {
     for (HeldLine& line : trace.held) {
         if (line.heldPid != pid) continue;
-        line.text = LineText("process-start", line.us, fields);
+        line.text = LineText(trace_event::ProcessStart, line.us, fields);
         line.heldPid = 0;
         break;
     }

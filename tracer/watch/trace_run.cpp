@@ -3,12 +3,15 @@
 #include <climits>
 
 #include "companion/json_text.h"
+#include "tracer/trace_events.h"
 #include "tracer/watch/console_stop.h"
+#include "tracer/watch/dialog_watch.h"
 #include "tracer/watch/process_snapshot.h"
 #include "tracer/watch/run_inputs.h"
 #include "tracer/watch/run_job.h"
 #include "tracer/watch/run_processes.h"
 #include "tracer/watch/sequencer_start.h"
+#include "tracer/watch/software_watch.h"
 #include "tracer/watch/status_line.h"
 #include "tracer/watch/system_text.h"
 #include "tracer/watch/window_watch.h"
@@ -32,12 +35,17 @@ std::string FullPath(const std::string& path) {
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
-// Handles one packet from the port.
+// Handles one packet from the port. When a process of the run has ended, the
+// installed programs are looked at too: an installer's changes are then seen
+// with its end, not up to a poll later.
 void HandlePacket(WatchState& state, DWORD bytes, ULONG_PTR key, LPOVERLAPPED overlapped) {
     const DWORD pid = DWORD(reinterpret_cast<ULONG_PTR>(overlapped));
     if (key == JobKey) HandleJobMessage(state, bytes, pid);
     else if (key == ProcessEndedKey) RecordProcessEnd(state, pid);
     // StopKey: the loop asks why.
+    if (key == ProcessEndedKey || (key == JobKey && (bytes == JOB_OBJECT_MSG_EXIT_PROCESS ||
+                                                     bytes == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)))
+        PollSoftwareWatch(state.software, state.trace);
 }
 
 // Waits up to timeoutMs for a packet and handles it; 0 handles every packet
@@ -61,7 +69,8 @@ bool HandlePackets(WatchState& state, DWORD timeoutMs, std::string& reason) {
 
 // One poll: the windows are listed, every process announced until then is
 // made known (so that no window of the run is taken for a stranger's), the
-// process list is read in snapshot mode, the windows compared, the status shown.
+// process list is read in snapshot mode, the windows compared, the dialogs
+// read, the installed programs read again where they changed, the status shown.
 bool Poll(WatchState& state, LONGLONG leftRunningDeadline, std::string& reason) {
     const std::vector<HWND> windows = ListTopLevelWindows();
     const LONGLONG walkUs = TraceNowUs(state.trace);
@@ -76,6 +85,8 @@ bool Poll(WatchState& state, LONGLONG leftRunningDeadline, std::string& reason) 
         }
     }
     WalkWindows(state, windows, walkUs, snapshot);
+    WatchDialogs(state, walkUs);
+    PollSoftwareWatch(state.software, state.trace);
     WatchEnds(state);
     UpdateStatusLine(state, leftRunningDeadline);
     return true;
@@ -120,7 +131,7 @@ void EndTrace(WatchState& state, const Outcome& outcome) {
     if (outcome.complete) RecordLeftRunning(state);
     nlohmann::json fields = {{"complete", outcome.complete}};
     if (!outcome.complete) fields["reason"] = JsonBytes(outcome.reason);
-    WriteEvent(state.trace, "trace-end", fields);
+    WriteEvent(state.trace, trace_event::TraceEnd, fields);
 }
 
 // Nothing was started: the trace file goes too, and the reason is returned.
@@ -135,10 +146,12 @@ TraceRunResult Abandon(WatchState& state, const std::string& traceFile, const st
 // From the start of the sequencer to the end of the trace.
 TraceRunResult FollowSequencer(WatchState& state, const PROCESS_INFORMATION& started,
                                const std::string& sequencer, const std::string& watchReason) {
-    WriteEvent(state.trace, "watch",
+    WriteEvent(state.trace, trace_event::Watch,
                state.snapshots ? nlohmann::json{{"mode", "snapshots"}, {"reason", JsonBytes(watchReason)}}
                                : nlohmann::json{{"mode", "job"}});
-    WriteEvent(state.trace, "sequencer-start",
+    // The installed programs before anything runs.
+    StartSoftwareWatch(state.software, state.trace);
+    WriteEvent(state.trace, trace_event::SequencerStart,
                {{"pid", started.dwProcessId}, {"command_line", JsonBytes(SequencerCommandLine(sequencer))}});
     AddSequencer(state, started);
     WatchConsoleSignals(state.port);
@@ -155,6 +168,7 @@ TraceRunResult FollowSequencer(WatchState& state, const PROCESS_INFORMATION& sta
     CloseHandle(started.hThread);
     if (outcome.complete) outcome = WatchRun(state);
     EndTrace(state, outcome);
+    StopSoftwareWatch(state.software);
     CloseStatusLine(state.status);
     StopPostingConsoleSignals();
     ReleaseRunProcesses(state);
@@ -174,7 +188,7 @@ TraceRunResult TraceRun(const TraceRunOptions& options) {
     SYSTEMTIME utc;
     GetSystemTime(&utc);
     const LONGLONG clockUs = CounterToUs(state.trace.startCount, state.trace.frequency);
-    if (!WriteEvent(state.trace, "trace-start", TraceStartFields(sequencer, clockUs, utc), 0))
+    if (!WriteEvent(state.trace, trace_event::TraceStart, TraceStartFields(sequencer, clockUs, utc), 0))
         return Abandon(state, options.traceFile, state.trace.error + "; nothing was started");
     state.port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     if (!state.port)

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tracer/watch/installer_facts.h"
+#include "tracer/watch/software_watch.h"
 #include "tracer/watch/trace_file.h"
 
 // The completion keys of the one port the watching loop waits on.
@@ -32,6 +34,10 @@ struct RunProcess {
     bool exitAnnounced;  // the job has said it exited
     bool imagePending;   // its process-start line waits for the image
     bool ended;          // its end is in the trace
+    // Windows Installer's mutex when the process became known, read for a
+    // msiexec (or a process whose image is not known yet): the installer-busy
+    // line written after its start line; null when not read.
+    nlohmann::json installerBusy;
 };
 
 // A top-level window as the walks saw it. Class and owner never change for a
@@ -43,6 +49,15 @@ struct SeenWindow {
     bool watched;        // a window-shown line is in the trace, and no window-gone since
     std::string title;   // as last written to the trace
     bool emptyTitleOnce; // the last walk read an empty title, not yet written
+    // As a dialog (a visible window of the run): its title and its children's
+    // texts as last read, since when they have been so, when they are read
+    // next, and whether a dialog line holds them.
+    std::string dialogText;
+    std::string dialogTitle;
+    LONGLONG dialogSinceUs;
+    LONGLONG nextDialogReadUs;
+    bool dialogRead;
+    bool dialogWritten;
 };
 
 struct StatusLine {
@@ -64,4 +79,7 @@ struct WatchState {
                                                    // into the run, and the last walk that saw them
     unsigned walk;                   // walks made so far
     StatusLine status;
+    UninstallWatch software;         // the installed programs
+    EngineCache engines;             // the installer engine of each image read
+    std::unordered_map<HWND, std::string> dialogChildClasses;  // of the dialogs' children, in lower case
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "companion/json_text.h"
+#include "tracer/trace_events.h"
 #include "tracer/watch/run_processes.h"
 
 namespace {
@@ -65,7 +66,7 @@ void LookUpOwners(WatchState& state, const std::vector<HWND>& windows, PollSnaps
 void WriteShown(WatchState& state, HWND window, SeenWindow& seen, bool visible, LONGLONG us) {
     seen.watched = true;
     seen.title = TitleOf(window);
-    WriteEvent(state.trace, "window-shown",
+    WriteEvent(state.trace, trace_event::WindowShown,
                {{"hwnd", HandleText(window)},
                 {"class", JsonBytes(seen.windowClass)},
                 {"title", JsonBytes(seen.title)},
@@ -76,7 +77,7 @@ void WriteShown(WatchState& state, HWND window, SeenWindow& seen, bool visible, 
 
 void WriteGone(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us) {
     seen.watched = false;
-    WriteEvent(state.trace, "window-gone", {{"hwnd", HandleText(window)}}, us);
+    WriteEvent(state.trace, trace_event::WindowGone, {{"hwnd", HandleText(window)}}, us);
 }
 
 // What one window looks like in this walk against the last one.
@@ -99,7 +100,7 @@ void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us
         seen.emptyTitleOnce = firstEmpty;
         if (title != seen.title && !firstEmpty) {
             seen.title = title;
-            WriteEvent(state.trace, "window-title",
+            WriteEvent(state.trace, trace_event::WindowTitle,
                        {{"hwnd", HandleText(window)}, {"title", JsonBytes(title)}}, us);
         }
     } else if (seen.watched) {
@@ -131,6 +132,8 @@ void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG u
     }
     for (HWND window : windows) CompareWindow(state, window, state.windows[window], us);
 }
+
+bool IsInstallerWindow(const SeenWindow& window) { return window.windowClass == InstallerClass; }
 
 const std::string* WatchedTitleOf(const WatchState& state, DWORD pid) {
     const std::string* found = nullptr;

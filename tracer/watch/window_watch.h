@@ -16,5 +16,8 @@ std::vector<HWND> ListTopLevelWindows();
 void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG walkUs,
                  PollSnapshot& snapshot);
 
+// A window of class InstallShield_Win, the one installseq searches for.
+bool IsInstallerWindow(const SeenWindow& window);
+
 // The title of a watched window of pid (an installer window first), or null.
 const std::string* WatchedTitleOf(const WatchState& state, DWORD pid);

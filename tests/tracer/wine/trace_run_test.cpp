@@ -49,16 +49,17 @@ int BitsOf(const std::string& path) {
     return machine == 0x8664 ? 64 : machine == 0x14c ? 32 : 0;
 }
 
-// What every finished trace has: the start and watch lines first, t never
-// going back, every line ending in a line break, trace-end last.
+// What every finished trace has: the start, watch and software-watch lines
+// first, t never going back, every line ending in a line break, trace-end last.
 void ExpectWellFormed(const Trace& trace, const std::string& mode) {
-    ASSERT_GE(trace.lines.size(), 4u);
+    ASSERT_GE(trace.lines.size(), 5u);
     EXPECT_EQ(trace.text.back(), '\n');
     EXPECT_EQ(trace.lines[0]["event"], "trace-start");
     EXPECT_EQ(trace.lines[0]["t"], 0.0);
     EXPECT_EQ(trace.lines[1]["event"], "watch");
     EXPECT_EQ(trace.lines[1]["mode"], mode);
-    EXPECT_EQ(trace.lines[2]["event"], "sequencer-start");
+    EXPECT_EQ(trace.lines[2]["event"], "software-watch");
+    EXPECT_EQ(trace.lines[3]["event"], "sequencer-start");
     double t = 0;
     for (const Json& line : trace.lines) {
         EXPECT_GE(line["t"].get<double>(), t) << line;
@@ -138,14 +139,25 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_EQ(start["install_list"]["path"], "C:\\sysprep\\path.ini");
     EXPECT_EQ(start["install_list"]["size"], list.size());
     EXPECT_EQ(Base64Decode(start["install_list"]["base64"]), list);
-    EXPECT_EQ(trace.lines[2]["command_line"], std::string("\"") + Installseq + "\"");
+    EXPECT_EQ(trace.lines[3]["command_line"], std::string("\"") + Installseq + "\"");
     EXPECT_EQ(trace.lines.back()["complete"], true);
     EXPECT_TRUE(EventsOf(trace, "left-running").empty());
     ExpectEverythingEnded(trace);
+    // The machine as it was: Wine's code page under LC_ALL=C.UTF-8, no restart
+    // pending; every view of the installed programs (a fresh prefix has no
+    // entries), and nothing installed by the fake installers.
+    EXPECT_EQ(start["code_page"], 1252);
+    EXPECT_EQ(start["restart_pending"], false);
+    EXPECT_EQ(start["restart_markers"], Json::array());
+    EXPECT_EQ(trace.lines[2], (Json{{"event", "software-watch"}, {"t", trace.lines[2]["t"]},
+                                    {"entries", 0}, {"views", {"64", "32", "user"}}, {"error", nullptr}}));
+    EXPECT_TRUE(EventsOf(trace, "software").empty());
+    // A dialog up 1.5 s is no window that waits for someone.
+    EXPECT_TRUE(EventsOf(trace, "dialog").empty());
 
     // installseq's own children: the two imports around the five items that
     // started (the missing program leaves no process).
-    const long long sequencer = trace.lines[2]["pid"];
+    const long long sequencer = SequencerPid(trace);
     const std::vector<Json> children = ChildrenOf(trace, sequencer);
     std::vector<std::string> names;
     for (const Json& child : children) names.push_back(FileNameIn(child["image"]));
@@ -170,6 +182,9 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
         installer[label] = below[0];
         EXPECT_EQ(FileNameIn(installer[label]["image"]), "fake_installer.exe");
         EXPECT_EQ(installer[label]["breakaway"], label == "five") << label;
+        // No installer engine the planner knows made the tests' stand-ins.
+        EXPECT_EQ(launcher[label]["engine"], "unknown") << label;
+        EXPECT_EQ(installer[label]["engine"], "unknown") << label;
         EXPECT_EQ(EventFor(trace, "process-end", launcher[label]["pid"])["exit_code"],
                   exitCodes.count(label) ? exitCodes.at(label) : 0);
         EXPECT_EQ(EventFor(trace, "process-end", installer[label]["pid"])["exit_code"], 0);
@@ -305,7 +320,7 @@ TEST(TraceRun, FollowsTheRunBySnapshotsWhenAskedTo) {
     EXPECT_NE(trace.lines[1]["reason"].get<std::string>().find("--snapshots"), std::string::npos);
     EXPECT_EQ(trace.lines.back()["complete"], true);
 
-    const long long sequencer = trace.lines[2]["pid"];
+    const long long sequencer = SequencerPid(trace);
     std::vector<Json> launchers;
     for (const Json& child : ChildrenOf(trace, sequencer))
         if (FileNameIn(child["image"]) == "fake_installer.exe") launchers.push_back(child);

@@ -23,7 +23,7 @@ TEST(TraceSlow, AVainSearchAndAnInstallerLeftRunning) {
     EXPECT_EQ(trace.lines.back()["complete"], true);
 
     const std::vector<LogEvent> log = prefix.Log();
-    const long long sequencer = trace.lines[2]["pid"];
+    const long long sequencer = SequencerPid(trace);
     const Json sequencerEnd = EventFor(trace, "sequencer-end", sequencer);
     ASSERT_TRUE(sequencerEnd.is_object());
     // About a minute of searching after the launcher ended.

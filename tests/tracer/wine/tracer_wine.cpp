@@ -148,6 +148,15 @@ std::vector<Json> EventsOf(const Trace& trace, const std::string& event) {
     return found;
 }
 
+long long SequencerPid(const Trace& trace) {
+    const std::vector<Json> starts = EventsOf(trace, "sequencer-start");
+    if (starts.empty()) {
+        ADD_FAILURE() << "no sequencer-start line";
+        return -1;
+    }
+    return starts[0]["pid"].get<long long>();
+}
+
 Json EventFor(const Trace& trace, const std::string& event, long long pid) {
     for (const Json& line : trace.lines)
         if (line.value("event", "") == event && line.value("pid", -1LL) == pid) return line;

@@ -73,6 +73,8 @@ Json ReadReport(const WinePrefix& prefix, const std::string& belowDriveC);
 std::vector<std::string> WarningsOf(const Json& report);
 
 std::vector<Json> EventsOf(const Trace& trace, const std::string& event);
+// The sequencer's pid, from the sequencer-start line; -1 when there is none.
+long long SequencerPid(const Trace& trace);
 // The one line of event about pid; null Json when there is none.
 Json EventFor(const Trace& trace, const std::string& event, long long pid);
 // The file name of a Windows path held in a JSON string; "" for null.
