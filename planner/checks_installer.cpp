@@ -332,6 +332,16 @@ void CheckNsis(const CheckContext& context, const CheckedCommand& checked,
                   "add /S (upper case, a word of its own, before any /D=)");
 }
 
+void CheckInno(const CheckContext& context, const CheckedCommand& checked, StartedProgram& started,
+               const std::string& arguments) {
+    if (ReadInnoCommand(arguments).silent) return;
+    WarnHolds(context, checked, started,
+              started.program + ", an Inno Setup installer, without /VERYSILENT or /SILENT, so it shows "
+                                "its wizard",
+              "add /VERYSILENT /SUPPRESSMSGBOXES /NORESTART (an uninstaller: /VERYSILENT "
+              "/SUPPRESSMSGBOXES)");
+}
+
 // With --root: the engine, told from the program's file.
 void TellEngineFromFile(StartedProgram& started) {
     InstallerEngine engine;
@@ -380,5 +390,9 @@ void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
                started.engine == InstallerEngine::Nsis) {
         CheckNsis(context, command, started);
         WarnNoWindow(context, command, started, started.program + " (an NSIS installer)", false);
+    } else if (started.engineSource == EngineSource::File &&
+               started.engine == InstallerEngine::Inno) {
+        CheckInno(context, command, started, arguments);
+        WarnNoWindow(context, command, started, started.program + " (an Inno Setup installer)", false);
     }
 }

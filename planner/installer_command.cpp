@@ -163,3 +163,19 @@ NsisCommand ReadNsisCommand(const std::string& commandLine) {
     }
     return command;
 }
+
+InnoCommand ReadInnoCommand(const std::string& arguments) {
+    InnoCommand command{false, false};
+    std::size_t at = 0;
+    while (at < arguments.size()) {
+        const std::size_t start = arguments.find_first_not_of(" \t", at);
+        if (start == std::string::npos) break;
+        std::size_t end = arguments.find_first_of(" \t", start);
+        if (end == std::string::npos) end = arguments.size();
+        const std::string word = LowerAscii(arguments.substr(start, end - start));
+        if (word == "/silent" || word == "/verysilent") command.silent = true;
+        if (word == "/suppressmsgboxes") command.suppressMessageBoxes = true;
+        at = end;
+    }
+    return command;
+}

@@ -46,3 +46,14 @@ struct NsisCommand {
     bool lowerCaseSilent;  // a /s, which NSIS does not take for /S
 };
 NsisCommand ReadNsisCommand(const std::string& commandLine);
+
+// Whether an Inno Setup setup or uninstaller is told to run without its
+// wizard: /SILENT or /VERYSILENT among its arguments, as a word of its own,
+// whatever its case (Inno Setup's switches are not case-sensitive). Measured
+// under Wine: without either, its wizard waits for a click; with them but
+// without /SUPPRESSMSGBOXES, an error still asks in a message box.
+struct InnoCommand {
+    bool silent;
+    bool suppressMessageBoxes;
+};
+InnoCommand ReadInnoCommand(const std::string& arguments);

@@ -958,6 +958,7 @@ protected:
         Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "Path With Blanks/Acme.msi");
         Copy(std::string(TEST_PACKAGES) + "/acme-alpha.msi", "sysprep/package.exe");
         Copy(std::string(TEST_PACKAGES) + "/acme-gamma-setup.exe", "sysprep/gamma-setup.exe");
+        Copy(std::string(TEST_PACKAGES) + "/acme-epsilon-setup.exe", "sysprep/epsilon-setup.exe");
         Copy(std::string(ENGINE_SAMPLES) + "/installshield-product.exe", "sysprep/setup.exe");
         Copy(std::string(ENGINE_SAMPLES) + "/plain.exe", "sysprep/plain.exe");
     }
@@ -1000,6 +1001,11 @@ TEST_F(EngineImageTest, EachItemsEngineAndWhatItWaitsFor) {
         {"C:\\sysprep\\gamma-setup.exe /s", "nsis", {"installer-not-silent", "no-installer-window"},
          true},
         {"C:\\sysprep\\gamma-setup.exe /D=C:\\Acme /S", "nsis",
+         {"installer-not-silent", "no-installer-window"}, true},
+        {"C:\\sysprep\\epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART", "inno",
+         {"no-installer-window"}, true},
+        {"C:\\sysprep\\epsilon-setup.exe /silent", "inno", {"no-installer-window"}, true},
+        {"C:\\sysprep\\epsilon-setup.exe /NORESTART", "inno",
          {"installer-not-silent", "no-installer-window"}, true},
         {"C:\\sysprep\\setup.exe /s", "installshield", {}, true},
         {"C:\\sysprep\\plain.exe", "unknown", {}, true},
