@@ -162,9 +162,6 @@ void KeepWindowUntilFound(HANDLE searcher, DWORD readyTick, bool found) {
 
 unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options, CommandRun* run,
                        DWORD startError) {
-    // The command runs first: nothing of the hand-off stands between it and
-    // the item before.
-    if (run) ResumeCommand(*run);
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE reportRead = nullptr, reportWrite = nullptr;
     PROCESS_INFORMATION follower = {};

@@ -15,10 +15,10 @@
 #include "companion/wait_command.h"
 #include "waiter/process_tree.h"
 
-// The launcher, with the command started suspended (run), or startError when
-// it could not be started (run null): lets the command run, hands it to a
-// follower with the window title, and returns once the follower's window is
-// up: 0, or startError. When the follower can put up no window, it waits for
+// The launcher, with the command started and running (run), or startError
+// when it could not be started (run null): hands it to a follower with the
+// window title, and returns once the follower's window is up: 0, or
+// startError. When the follower can put up no window, it waits for
 // the follower's end and returns its exit code; when no follower can be
 // started, it follows the command itself.
 unsigned long HandOver(const std::string& windowTitle, const WaitOptions& options, CommandRun* run,

@@ -77,15 +77,16 @@ unsigned long RunInstallWait(const std::string& commandLine) {
         return 0;
     }
     if (!options.handOff.empty()) return FollowHandedOver(options);
-    std::string title = options.title;
-    const bool handOff = options.titleGiven || ListTitle(commandLine, title);
+    // The command runs first: nothing of the hand-off stands between it and
+    // the item before.
     CommandRun run;
     DWORD startError = 0;
     const bool started = StartExpandedCommand(options.command, run, startError);
-    if (handOff) return HandOver(title, options, started ? &run : nullptr, startError);
-    if (!started) return startError;
-    ResumeCommand(run);
-    return FollowCommand(run, TimeLimitMs(options));
+    if (started) ResumeCommand(run);
+    std::string title = options.title;
+    if (options.titleGiven || ListTitle(commandLine, title))
+        return HandOver(title, options, started ? &run : nullptr, startError);
+    return started ? FollowCommand(run, TimeLimitMs(options)) : startError;
 }
 
 }  // namespace
