@@ -115,13 +115,6 @@ nlohmann::json BytesList(const std::vector<std::string>& values) {
     return list;
 }
 
-std::string HandleText(HWND window) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
-    return text;
-}
-
 // A window with nothing on it (a program's hidden-in-plain-sight main window
 // of no size, such as Delphi's TApplication) waits for no one.
 bool HasSomethingToRead(HWND window, const DialogText& text) {

@@ -17,13 +17,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     return TRUE;
 }
 
-std::string HandleText(HWND window) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
-    return text;
-}
-
 std::string TitleOf(HWND window) {
     char title[WindowTextBuffer];
     title[0] = '\0';
@@ -109,6 +102,13 @@ void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us
 }
 
 }  // namespace
+
+std::string HandleText(HWND window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
+    return text;
+}
 
 std::vector<HWND> ListTopLevelWindows() {
     std::vector<HWND> windows;

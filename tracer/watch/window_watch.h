@@ -16,6 +16,9 @@ std::vector<HWND> ListTopLevelWindows();
 void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG walkUs,
                  PollSnapshot& snapshot);
 
+// A window's handle as the trace writes it: "0x" and hexadecimal digits.
+std::string HandleText(HWND window);
+
 // A window of class InstallShield_Win, the one installseq searches for.
 bool IsInstallerWindow(const SeenWindow& window);
 
