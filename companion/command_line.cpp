@@ -18,12 +18,28 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 
 bool HasFolder(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
 
+}  // namespace
+
 bool NamesAProgram(const std::string& name) {
     static const char* const programKinds[] = {".exe", ".com", ".bat", ".cmd"};
     for (const char* kind : programKinds)
         if (EndsWithNoCase(name, kind)) return true;
     return false;
 }
+
+// The files people name in lists that are no programs: Windows finds them as
+// it looks for the program (and then fails to start them), so a writer who
+// names one meant it.
+bool NamesAnInstallerFile(const std::string& name) {
+    static const char* const fileKinds[] = {".msi", ".msp", ".msu", ".ps1", ".vbs",
+                                            ".js",  ".wsf", ".reg", ".lnk"};
+    if (NamesAProgram(name)) return true;
+    for (const char* kind : fileKinds)
+        if (EndsWithNoCase(name, kind)) return true;
+    return false;
+}
+
+namespace {
 
 // The names an unquoted line gives: each run of text up to a blank, longer and
 // longer, as Windows tries them.
@@ -46,7 +62,7 @@ std::string WithExe(const std::string& name) {
 }  // namespace
 
 ProgramSplit SplitCommandLine(const std::string& commandLine) {
-    ProgramSplit split{false, false, {}, {}, 0, commandLine.size()};
+    ProgramSplit split{false, false, {}, {}, 0, commandLine.size(), true};
     size_t start = 0;
     while (start < commandLine.size() && IsBlank(commandLine[start])) ++start;
     size_t end = commandLine.size();
@@ -65,16 +81,18 @@ ProgramSplit SplitCommandLine(const std::string& commandLine) {
     // Windows does not document an unclosed quote; Wine reads such a line
     // word by word with the quote in the names, so nothing starts.
     const std::vector<std::string> names = WordPrefixes(commandLine, start, end);
-    // The writer meant the first name that ends in a program's extension; a
-    // bare first word ("cmd /c x.cmd") is the program itself, and a dot in a
-    // folder ("C:\Acme.Tools v2\setup.exe") makes no program of the folder.
+    // The writer meant the first name that ends in a program's extension (or
+    // a package's, which Windows finds and fails to start); a bare first word
+    // ("cmd /c x.cmd") is the program itself, and a dot in a folder
+    // ("C:\Acme.Tools v2\setup.exe") makes no program of the folder.
     bool intendedFound = !HasFolder(names[0]);
+    split.intendedByName = intendedFound || (names.size() == 1);
     for (size_t i = 0; i < names.size(); ++i) {
         split.candidates.push_back(WithExe(names[i]));
         split.candidateEnds.push_back(start + names[i].size());
-        if (!intendedFound && NamesAProgram(names[i])) {
+        if (!intendedFound && NamesAnInstallerFile(names[i])) {
             split.intended = int(i);
-            intendedFound = true;
+            intendedFound = split.intendedByName = true;
         }
     }
     split.argumentsAt = start + names[split.intended].size();

@@ -22,8 +22,18 @@ struct ProgramSplit {
     // Where the arguments start in the command line: after the intended
     // program's name (and its closing quote).
     std::size_t argumentsAt;
+    // The intended candidate is the only one, the first word of a bare name,
+    // or the first that ends in a program's or an installer file's extension;
+    // false: none does, and the first is taken.
+    bool intendedByName;
 };
 ProgramSplit SplitCommandLine(const std::string& commandLine);
+
+// Whether a name ends in the extension of a program Windows starts (.exe,
+// .com, .bat, .cmd), or also of a file an install list may name instead (a
+// package, a script, a registry file, a shortcut), without regard to case.
+bool NamesAProgram(const std::string& name);
+bool NamesAnInstallerFile(const std::string& name);
 
 // The last part of a Windows path (after the last \ or /), as written.
 std::string FileNameOf(const std::string& windowsPath);

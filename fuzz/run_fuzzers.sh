@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_profile_reader fuzz_install_list fuzz_engine fuzz_trace_reader fuzz_plan)
+targets=(fuzz_profile_reader fuzz_install_list fuzz_engine fuzz_trace_reader fuzz_plan fix_fuzz)
 mkdir -p build/fuzz/artifacts
 pids=()
 for target in "${targets[@]}"; do

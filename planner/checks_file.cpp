@@ -29,18 +29,57 @@ std::string FirstNonAscii(const std::string& data, std::size_t& line) {
     return "";
 }
 
+// Whether every byte above 127 lies in a comment line (one whose first
+// character after blanks is ';'), which the profile functions skip.
+bool OnlyInComments(const std::string& data) {
+    bool comment = false, lineStart = true;
+    for (const char byte : data) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c == '\n' || c == '\r') {
+            comment = false;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && (c == ' ' || c == '\t')) continue;
+        if (lineStart) comment = c == ';';
+        lineStart = false;
+        if (c >= 0x80 && !comment) return false;
+    }
+    return true;
+}
+
+// Whether the profile functions that read the list here read past a UTF-8
+// mark (Wine's do, Windows's do not): the scan, which keeps the mark as
+// Windows does, found no tag section where the reading found a tag.
+bool ReadingSkippedTheMark(const CheckContext& context) {
+    return context.file.encoding == ListEncoding::Utf8Mark && !context.tagSection &&
+           context.input.source.LanguageTag[0] != '\0';
+}
+
 void CheckEncoding(const CheckContext& context) {
     const std::string inCodePage = CodePageName(context.input.codePage);
     switch (context.file.encoding) {
     case ListEncoding::Utf8Mark:
         context.Warn(0, "utf8-bom",
-                     "The file starts with a UTF-8 byte-order mark, which Windows reads as part "
-                     "of the first line, so the first section is not found; save it without the "
-                     "mark.");
+                     std::string("The file starts with a UTF-8 byte-order mark, which Windows "
+                                 "reads as part of the first line, so the first section is not "
+                                 "found") +
+                         (ReadingSkippedTheMark(context)
+                              ? " (the profile functions that read it here skip the mark, as "
+                                "Wine's do, and found the tag: installseq on Windows would not)"
+                              : "") +
+                         "; save it without the mark.");
         break;
     case ListEncoding::Utf8NoMark: {
         std::size_t line;
         const std::string bytes = FirstNonAscii(context.input.data, line);
+        if (OnlyInComments(context.input.data)) {
+            context.Note(0, "utf8-in-comments",
+                         "The file has UTF-8 text (the bytes " + bytes + " on line " +
+                             std::to_string(line) + ") only in comment lines, which installseq "
+                             "does not read: the items read the same in any code page.");
+            break;
+        }
         context.Warn(0, "not-ansi",
                      "The file looks like UTF-8 without a byte-order mark, but installseq reads "
                      "its bytes as ANSI text in " + inCodePage +

@@ -227,7 +227,7 @@ std::string ThroughInstallwait(const PlannedItem& item) {
 void WarnNoWindow(const CheckContext& context, const CheckedCommand& command,
                   StartedProgram& started, const std::string& what, bool runsWhatItIsGiven) {
     started.showsNoInstallerWindow = true;
-    if (command.wait) return;
+    if (command.wait || command.shell) return;  // installwait follows it; cmd's own line says it
     context.Warn(command.item.number, "no-installer-window",
                  "Item " + std::to_string(command.item.number) + " runs " + what +
                      ", which never shows a window of class InstallShield_Win: after it ends, "
@@ -239,9 +239,12 @@ void WarnNoWindow(const CheckContext& context, const CheckedCommand& command,
                      ".");
 }
 
+// `mayWait`: it waits only if something asks (a message box), which the
+// estimate does not count as waiting.
 void WarnHolds(const CheckContext& context, const CheckedCommand& command,
-               StartedProgram& started, const std::string& why, const std::string& fix) {
-    started.waitsForAClick = true;
+               StartedProgram& started, const std::string& why, const std::string& fix,
+               bool mayWait = false) {
+    if (!mayWait) started.waitsForAClick = true;
     std::string held = "installseq waits for it without a time limit, so the run holds until "
                        "someone answers";
     if (command.wait && command.wait->timeLimitSeconds > 0)
@@ -252,8 +255,9 @@ void WarnHolds(const CheckContext& context, const CheckedCommand& command,
         held = "installwait waits for it without a time limit, and installseq for installwait, "
                "so the run holds until someone answers";
     context.Warn(command.item.number, "installer-not-silent",
-                 command.Subject() + " runs " + why + " and waits for a click: " + held + "; " +
-                     fix + ".");
+                 command.Subject() + " runs " + why + (mayWait ? " and may wait for a click: "
+                                                               : " and waits for a click: ") +
+                     held + "; " + fix + ".");
 }
 
 // The first word of the arguments that names a package, for the advice.
@@ -332,22 +336,169 @@ void CheckNsis(const CheckContext& context, const CheckedCommand& checked,
                   "add /S (upper case, a word of its own, before any /D=)");
 }
 
+// The fix a warning offers: the Path with what is missing added, where that
+// can be said for sure, or what to add.
+std::string QuietFix(const CheckedCommand& command, const StartedProgram& started,
+                     const std::string& add) {
+    if (!started.quietLine.empty())
+        return "write " + command.Key() + "=" + ValueToWrite(started.quietLine);
+    return "add " + add + " to " + command.Key();
+}
+
 void CheckInno(const CheckContext& context, const CheckedCommand& checked, StartedProgram& started,
                const std::string& arguments) {
-    if (ReadInnoCommand(arguments).silent) return;
+    const InnoCommand command = ReadInnoCommand(arguments);
+    const std::string who = started.program + ", an Inno Setup installer, ";
+    const std::string add = "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
+    if (!command.silent)
+        WarnHolds(context, checked, started,
+                  who + "without /VERYSILENT or /SILENT, so it shows its wizard",
+                  QuietFix(checked, started, add));
+    else if (!command.suppressMessageBoxes)
+        WarnHolds(context, checked, started,
+                  who + "without /SUPPRESSMSGBOXES, so it still shows its message boxes (an "
+                        "error, a file in use)",
+                  QuietFix(checked, started, "/SUPPRESSMSGBOXES"), true);
+}
+
+void CheckBundle(const CheckContext& context, const CheckedCommand& checked,
+                 StartedProgram& started, const std::string& arguments) {
+    if (ReadBundleCommand(arguments).display != BundleCommand::Display::Full) return;
     WarnHolds(context, checked, started,
-              started.program + ", an Inno Setup installer, without /VERYSILENT or /SILENT, so it shows "
-                                "its wizard",
-              "add /VERYSILENT /SUPPRESSMSGBOXES /NORESTART (an uninstaller: /VERYSILENT "
-              "/SUPPRESSMSGBOXES)");
+              started.program + ", a WiX bundle, without /quiet or /passive, so it shows its "
+                                "own window",
+              QuietFix(checked, started, "/quiet /norestart (or /passive /norestart for a "
+                                         "progress bar)"));
+}
+
+// The response file an InstallScript setup reads when run with /s: /f1's,
+// or setup.iss in the folder of setup.exe (InstallShield's "Setup.exe and
+// Update.exe Command-Line Parameters": /f1 names another). Empty when it is
+// not known where that is (a bare program name, a relative /f1).
+std::string ResponseFileOf(const StartedProgram& started, const InstallShieldCommand& command) {
+    if (command.responseFileGiven) return command.responseFile;
+    const std::size_t slash = started.program.find_last_of("\\/");
+    return slash == std::string::npos ? "" : started.program.substr(0, slash) + "\\setup.iss";
+}
+
+// Whether the response file is in the image: true, false, or not known (no
+// --root, a %NAME% installwait expands, a place that cannot be looked at).
+enum class Presence { There, Missing, NotKnown };
+
+Presence ResponseFilePresence(const CheckContext& context, const CheckedCommand& checked,
+                              const std::string& file) {
+    if (!context.image || file.empty() || !checked.UnresolvedIn(file).empty())
+        return Presence::NotKnown;
+    const ProgramLookup lookup = LookUpFile(*context.image, file);
+    if (lookup.result == ProgramLookup::Found) return Presence::There;
+    return lookup.result == ProgramLookup::NotFound ? Presence::Missing : Presence::NotKnown;
+}
+
+// An InstallScript setup: /s plays a response file back, which must be
+// there; without /s (or with /r) it shows its dialogs.
+void CheckInstallScript(const CheckContext& context, const CheckedCommand& checked,
+                        StartedProgram& started, const InstallShieldCommand& command,
+                        Presence responseFile) {
+    const std::string who = started.program + ", an InstallScript setup (InstallShield), ";
+    std::string file = ResponseFileOf(started, command);
+    if (file.empty()) file = "C:\\sysprep\\setup.iss";
+    const std::string record = "record a response file once with " + started.program +
+                               " /r /f1\"" + file + "\" (the answers to its dialogs), then run "
+                               "it with /s /f1\"" + file + "\"";
+    if (command.record) {
+        WarnHolds(context, checked, started,
+                  who + "with /r, which records a response file through its dialogs",
+                  "remove /r and add /s, with the recorded file in /f1\"...\"");
+    } else if (!command.silent) {
+        WarnHolds(context, checked, started, who + "without /s, so it shows its dialogs",
+                  started.quietLine.empty() ? record : QuietFix(checked, started, "/s"));
+    }
+    // The response file is read only with /s.
+    if (responseFile != Presence::Missing || command.record || !command.silent) return;
+    context.Warn(checked.item.number, "package-not-found",
+                 checked.Subject() + " runs " + who + "which reads its answers from " + file +
+                     (command.responseFileGiven ? " (/f1)" : " (setup.iss beside it, as no /f1 "
+                                                             "names another)") +
+                     " when run with /s; it is not found below " + context.image->root +
+                     " (standing for C:\\), so the silent setup ends without installing; " +
+                     record + ".");
+}
+
+// A launcher around a Windows Installer package: /s keeps the launcher's
+// own dialogs away, /v"/qn" Windows Installer's.
+void CheckInstallShieldMsi(const CheckContext& context, const CheckedCommand& checked,
+                           StartedProgram& started, const InstallShieldCommand& command) {
+    const std::string who =
+        started.program + ", an InstallShield setup around a Windows Installer package, ";
+    const MsiexecCommand msi = ReadMsiexecCommand(command.msiArguments);
+    using Ui = MsiexecCommand::Ui;
+    const bool msiQuiet = command.msiOptions > 0 && !msi.uiOption.empty() &&
+                          msi.ui != Ui::Full && msi.ui != Ui::EndDialog;
+    const std::string fix = QuietFix(checked, started, "/s /v\"/qn REBOOT=ReallySuppress\"");
+    if (command.record)
+        WarnHolds(context, checked, started,
+                  who + "with /r, which records a response file through its dialogs",
+                  "remove /r; " + fix);
+    else if (!msiQuiet)
+        WarnHolds(context, checked, started,
+                  who + (command.msiOptions == 0
+                             ? "without /v\"/qn\", so Windows Installer shows the package's dialogs"
+                             : "whose /v passes msiexec no quiet display option (/qn), so "
+                               "Windows Installer shows the package's dialogs"),
+                  fix);
+    else if (!command.silent)
+        WarnHolds(context, checked, started,
+                  who + "without /s, so the launcher shows its own dialogs first (such as the "
+                        "choice of language)",
+                  fix, true);
+}
+
+void CheckInstallShield(const CheckContext& context, const CheckedCommand& checked,
+                        StartedProgram& started, const std::string& arguments) {
+    const InstallShieldCommand command = ReadInstallShieldCommand(arguments);
+    if (!command.readable) return;
+    if (started.engineKind == InstallShieldKind::InstallScript)
+        CheckInstallScript(context, checked, started, command,
+                           ResponseFilePresence(context, checked, ResponseFileOf(started, command)));
+    else if (started.engineKind == InstallShieldKind::Msi)
+        CheckInstallShieldMsi(context, checked, started, command);
 }
 
 // With --root: the engine, told from the program's file.
 void TellEngineFromFile(StartedProgram& started) {
     InstallerEngine engine;
-    if (started.imageFile.empty() || !DetectEngineOfFile(started.imageFile, &engine)) return;
+    InstallShieldKind kind = InstallShieldKind::Unknown;
+    if (started.imageFile.empty() || !DetectEngineOfFile(started.imageFile, &engine, &kind))
+        return;
     started.engine = engine;
+    started.engineKind = kind;
     started.engineSource = EngineSource::File;
+}
+
+// The quiet line for a command's arguments: the Path with them replaced.
+// installwait's command is in the Path as written, its variables not
+// expanded: the arguments must be there as they were read.
+void SetQuietLine(const CheckedCommand& command, StartedProgram& started, QuietTarget target,
+                  bool responseFileThere) {
+    if (started.starts != Starts::Yes || started.argumentsAt > command.line.size()) return;
+    const std::string arguments = command.line.substr(started.argumentsAt);
+    std::string quiet;
+    if (!QuietArguments(target, arguments, responseFileThere, &quiet)) return;
+    const std::string& path = command.item.path;
+    std::size_t at = started.argumentsAt;
+    // Switches added at the end go at the end of the Path as written.
+    if (command.wait && quiet.compare(0, arguments.size(), arguments) == 0) {
+        started.quietLine = path + quiet.substr(arguments.size());
+        return;
+    }
+    if (command.wait) {
+        const std::size_t tail = command.line.size() - started.argumentsAt;
+        if (tail > path.size() || path.compare(path.size() - tail, tail, arguments) != 0 ||
+            path.size() - tail < command.wait->commandAt)
+            return;
+        at = path.size() - tail;
+    }
+    started.quietLine = path.substr(0, at) + quiet;
 }
 
 }  // namespace
@@ -373,13 +524,17 @@ void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
     if (windows && windows->role == Role::Msiexec) {
         started.engine = InstallerEngine::Msi;
         started.engineSource = EngineSource::Command;
+        SetQuietLine(command, started, QuietTarget::Msiexec, false);
         CheckMsiexec(context, command, started, arguments);
+        CheckRestart(context, command, started, QuietTarget::Msiexec, arguments);
         WarnNoWindow(context, command, started, windows->what, false);
     } else if (windows && windows->role == Role::Wusa) {
+        SetQuietLine(command, started, QuietTarget::Wusa, false);
         if (!WusaQuiet(arguments))
             WarnHolds(context, command, started,
                       "wusa without /quiet, so it asks whether to install the update",
-                      "add /quiet /norestart to " + command.Key());
+                      QuietFix(command, started, "/quiet /norestart"));
+        CheckRestart(context, command, started, QuietTarget::Wusa, arguments);
         WarnNoWindow(context, command, started, windows->what, false);
     } else if (windows) {
         WarnNoWindow(context, command, started, windows->what,
@@ -388,11 +543,34 @@ void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
         WarnNoWindow(context, command, started, "a batch file through cmd", true);
     } else if (started.engineSource == EngineSource::File &&
                started.engine == InstallerEngine::Nsis) {
+        SetQuietLine(command, started, QuietTarget::Nsis, false);
         CheckNsis(context, command, started);
         WarnNoWindow(context, command, started, started.program + " (an NSIS installer)", false);
     } else if (started.engineSource == EngineSource::File &&
                started.engine == InstallerEngine::Inno) {
+        SetQuietLine(command, started, QuietTarget::Inno, false);
         CheckInno(context, command, started, arguments);
+        CheckRestart(context, command, started, QuietTarget::Inno, arguments);
         WarnNoWindow(context, command, started, started.program + " (an Inno Setup installer)", false);
+    } else if (started.engineSource == EngineSource::File &&
+               started.engine == InstallerEngine::Burn) {
+        // A bundle's own window is no InstallShield_Win one; its packages
+        // may be anything, so no minute is claimed for it.
+        SetQuietLine(command, started, QuietTarget::Bundle, false);
+        CheckBundle(context, command, started, arguments);
+        CheckRestart(context, command, started, QuietTarget::Bundle, arguments);
+    } else if (started.engineSource == EngineSource::File &&
+               started.engine == InstallerEngine::InstallShield) {
+        if (started.engineKind == InstallShieldKind::InstallScript) {
+            const InstallShieldCommand read = ReadInstallShieldCommand(arguments);
+            SetQuietLine(command, started, QuietTarget::InstallScript,
+                         ResponseFilePresence(context, command, ResponseFileOf(started, read)) ==
+                             Presence::There);
+        } else if (started.engineKind == InstallShieldKind::Msi) {
+            SetQuietLine(command, started, QuietTarget::InstallShieldMsi, false);
+        }
+        CheckInstallShield(context, command, started, arguments);
+        if (started.engineKind == InstallShieldKind::Msi)
+            CheckRestart(context, command, started, QuietTarget::InstallShieldMsi, arguments);
     }
 }

@@ -5,8 +5,9 @@
 
 namespace {
 
-// A pause longer than this is most likely milliseconds written as seconds.
-const long long LongestLikelyPause = 3600;
+// A pause longer than this (a quarter of an hour) is most likely milliseconds
+// written as seconds: Time=2000 meant two seconds and pauses over half an hour.
+const long long LongestLikelyPause = 900;
 // How much of the end of a cut command line the warning shows.
 const std::size_t ShownTail = 20;
 
@@ -47,6 +48,12 @@ std::string FullValue(const CheckContext& context, const std::string& key) {
 
 bool HasComment(const std::string& value) { return InlineCommentAt(value) != std::string::npos; }
 
+// The fix that moves the comment starting at `at` in a key's value (as read)
+// to a line of its own above it, and keeps the text before it.
+PlanFix CommentMoved(const std::string& key, const std::string& value, std::size_t at) {
+    return PlanFix{key, ValueToWrite(Trimmed(value.substr(0, at))), Trimmed(value.substr(at))};
+}
+
 void CheckPath(const CheckContext& context, const PlannedItem& item) {
     const int n = item.number;
     const std::string key = "Path" + std::to_string(n);
@@ -69,7 +76,8 @@ void CheckPath(const CheckContext& context, const PlannedItem& item) {
         context.Warn(n, "inline-comment",
                      key + " ends in " + Quote(full.substr(comment)) +
                          ": Windows has no comments at the end of a line, so the program gets "
-                         "that text as arguments; " + CommentAdvice);
+                         "that text as arguments; " + CommentAdvice,
+                     CommentMoved(key, full, comment));
 }
 
 // What a Title that never matches does to an item run through installwait:
@@ -118,14 +126,16 @@ void CheckTitle(const CheckContext& context, const PlannedItem& item) {
                                                 "holds it too, so it still matches)")
                                   : "looked for in the window title too and never matches" +
                                         costs) +
-                             "; " + CommentAdvice);
+                             "; " + CommentAdvice,
+                         CommentMoved(key, full, InlineCommentAt(full)));
     }
     if (HasUpperAscii(item.title))
         context.Warn(n, "title-uppercase",
                      key + " " + Quote(item.title) +
                          " has upper-case letters and never matches the lower-cased window title" +
                          WhyNoHandOff(item, costs) + "; write it as " +
-                         Quote(LowerAscii(item.title)) + ".");
+                         Quote(LowerAscii(item.title)) + ".",
+                     PlanFix{key, ValueToWrite(LowerAscii(FullValue(context, key))), ""});
 }
 
 void CheckTime(const CheckContext& context, const PlannedItem& item) {
@@ -142,7 +152,8 @@ void CheckTime(const CheckContext& context, const PlannedItem& item) {
         context.Warn(n, "inline-comment",
                      key + " is " + Quote(text) +
                          ": Windows has no comments at the end of a line; only the number at its "
-                         "start counts (" + std::to_string(item.time) + "), so " + CommentAdvice);
+                         "start counts (" + std::to_string(item.time) + "), so " + CommentAdvice,
+                     CommentMoved(key, text, comment));
     if (present && !number.empty() && !t.startsWithDigit) {
         context.Warn(n, "time-not-numeric",
                      key + " is " + Quote(text) + ": " + reads +
@@ -159,8 +170,9 @@ void CheckTime(const CheckContext& context, const PlannedItem& item) {
     } else if (item.time > LongestLikelyPause) {
         context.Warn(n, "time-too-large",
                      key + " is " + std::to_string(item.time) + " s (" +
-                         std::to_string(item.time / 3600) +
-                         " h): the run pauses that long after item " + std::to_string(n) +
+                         (item.time >= 3600 ? std::to_string(item.time / 3600) + " h"
+                                            : std::to_string(item.time / 60) + " min") +
+                         "): the run pauses that long after item " + std::to_string(n) +
                          "; Time is in seconds, not milliseconds.");
     }
 }

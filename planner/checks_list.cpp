@@ -24,6 +24,10 @@ void CheckTag(const CheckContext& context) {
         // A file that is not text the profile functions read has no tag
         // either; not-ansi names that cause.
         if (TextUnreadable(context.file)) return;
+        // The reading found the tag past a UTF-8 mark that the scan keeps:
+        // utf8-bom says what Windows makes of it, and the items shown are
+        // the ones this reading found.
+        if (context.input.source.LanguageTag[0] != '\0') return;
         context.Warn(0, "tag-missing",
                      "[OS_Language_Tag] has no tag for the language key " + Quote(key) +
                          ": the list is looked for in section [" +

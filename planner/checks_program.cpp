@@ -44,12 +44,65 @@ std::string TriedBefore(const ProgramSplit& split, int before) {
     return tried;
 }
 
+std::size_t CountQuotes(const std::string& text) {
+    std::size_t quotes = 0;
+    for (char c : text) quotes += c == '"';
+    return quotes;
+}
+
+// An unquoted command line written as meant: the intended program's path as
+// written, in quotes where it holds a blank, and the arguments after it; a
+// quote that the arguments open and that the reading took away (it closed the
+// quotes around the whole value) is given back at the end. Empty when the
+// program meant is only a guess.
+std::string ProgramQuoted(const std::string& line, const ProgramSplit& split) {
+    if (split.quoted || !split.intendedByName || split.candidates.empty()) return "";
+    std::size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    const std::size_t end = split.candidateEnds[split.intended];
+    const std::string program = line.substr(start, end - start);
+    std::string arguments = line.substr(end);
+    while (!arguments.empty() && (arguments.back() == ' ' || arguments.back() == '\t'))
+        arguments.pop_back();
+    if (CountQuotes(arguments) % 2 == 1) arguments += '"';
+    const bool blank = program.find_first_of(" \t") != std::string::npos;
+    const std::string meant = (blank ? "\"" + program + "\"" : program) + arguments;
+    // The line as meant must start the same program with those arguments.
+    const ProgramSplit check = SplitCommandLine(meant);
+    if (check.candidates.empty() || check.candidates[check.intended] != split.candidates[split.intended] ||
+        meant.substr(check.argumentsAt) != arguments)
+        return "";
+    return meant;
+}
+
+// Whether a command line starts with a quoted program path that names a
+// program and holds nothing else (no arguments, no quote, no "/").
+bool SoundAsWritten(const std::string& line) {
+    const ProgramSplit split = SplitCommandLine(line);
+    if (!split.quoted || split.unbalanced || split.candidates.empty()) return false;
+    const std::string& program = split.candidates[0];
+    if (!NamesAProgram(program) || !CouldNameAFile(program) ||
+        program.find('/') != std::string::npos)
+        return false;
+    for (std::size_t i = 1; i < program.size(); ++i)
+        if ((program[i] == ' ' || program[i] == '\t') && NamesAProgram(program.substr(0, i)))
+            return false;
+    return true;
+}
+
+// The fix's words: "Path4=<value>".
+std::string Written(const PlanFix& fix) { return fix.key + "=" + fix.value; }
+
 // The item whose quotes around the whole value were removed: what Windows
 // does with what is left, and the warning that says so.
 void PlanStrippedQuotes(const CheckContext& context, const CheckedCommand& command,
                         StartedProgram& started, const ListKey& written, const ProgramSplit& split,
                         int found) {
-    const std::string meant = SplitCommandLine(written.value).candidates.at(0);
+    // What the writer meant: the program that the line names by its
+    // extension, or else the first name the quoted value gives.
+    const std::string meant = split.intendedByName
+                                  ? split.candidates[split.intended]
+                                  : SplitCommandLine(written.value).candidates.at(0);
     int meantAt = -1, clean = -1;
     for (std::size_t i = 0; i < split.candidates.size(); ++i) {
         if (meantAt < 0 && split.candidates[i] == meant) meantAt = int(i);
@@ -88,23 +141,107 @@ void PlanStrippedQuotes(const CheckContext& context, const CheckedCommand& comma
         started.starts = Starts::No;
         started.remark = std::string("not started: ") + removed;
     }
-    context.Warn(command.item.number, "quotes-stripped",
-                 command.Key() + " is written " + Quote(written.value) +
-                     ": the profile functions remove the quotes around a whole value, so "
-                     "installseq gets " + Quote(command.line) + " and " + consequence +
-                     "; put another pair of quotes around the whole value: " + command.Key() +
-                     "=\"" + written.value + "\".");
+    const std::string& line = command.line;
+    if (meantAt >= 0 && CountQuotes(line.substr(split.candidateEnds[meantAt])) % 2 == 1)
+        consequence += ", and its arguments lose their last quote";
+    // A package named as the program starts nothing however it is quoted:
+    // not-a-program says what to write.
+    std::string asMeant =
+        meantAt == split.intended && NamesAProgram(meant) ? ProgramQuoted(line, split) : "";
+    // The value as written is the command line meant: a quoted program path
+    // (that holds no arguments) and its arguments.
+    if (SoundAsWritten(written.value)) asMeant = written.value;
+    const std::optional<PlanFix> fix = asMeant.empty() ? std::nullopt : command.PathFix(asMeant);
+    const std::string said = command.Key() + " is written " + Quote(written.value) +
+                             ": the profile functions remove the quotes around a whole value, "
+                             "so installseq gets " + Quote(line) + " and " + consequence + "; ";
+    if (fix && asMeant == written.value)
+        context.Warn(command.item.number, "quotes-stripped",
+                     said + "put another pair of quotes around the whole value, for the reading "
+                            "to remove: " + Written(*fix) + ".",
+                     *fix);
+    else if (fix)
+        context.Warn(command.item.number, "quotes-stripped",
+                     said + "put the quotes around the program path alone" +
+                         (fix->value != asMeant ? ", with another pair around the whole value "
+                                                  "for the reading to remove"
+                                                : "") +
+                         ": " + Written(*fix) + ".",
+                     *fix);
+    else if (meantAt >= 0 && !NamesAProgram(meant))
+        context.Warn(command.item.number, "quotes-stripped",
+                     said + "write the line that runs " + FileNameOf(meant) +
+                         " as not-a-program says, with the quotes around the file's path alone.");
+    else
+        context.Warn(command.item.number, "quotes-stripped",
+                     said + "put the quotes around the program path alone, followed by its "
+                            "arguments (and another pair around the whole value if it then "
+                            "ends in a quote).");
 }
 
 void WarnUnquotedSpaces(const CheckContext& context, const CheckedCommand& command,
                         StartedProgram& started, const ProgramSplit& split, int found) {
     if (split.quoted || (split.intended == 0 && found <= 0)) return;
+    // A package or script named as the program: not-a-program says what to
+    // write instead.
+    if (found < 0 && !NamesAProgram(split.candidates[split.intended])) return;
     const int before = found >= 0 ? found : split.intended;
     if (before > 0) AddRemark(started, "Windows first tries " + TriedBefore(split, before));
-    context.Warn(command.item.number, "path-unquoted-spaces",
-                 command.Written() + " has a program path with a blank and no quotes: Windows "
-                     "tries " + split.candidates[0] + " first and may start a different program "
-                     "(a known way to plant one); put the program path in double quotes.");
+    const std::string said =
+        command.Written() + " has a program path with a blank and no quotes: Windows tries " +
+        split.candidates[0] + " first and may start a different program (a known way to plant "
+        "one); ";
+    // The fix quotes the program Windows starts now, so the item runs as it
+    // does today, only without the names tried before it.
+    const std::string asMeant =
+        (found < 0 || found == split.intended) ? ProgramQuoted(command.line, split) : "";
+    const std::optional<PlanFix> fix = asMeant.empty() ? std::nullopt : command.PathFix(asMeant);
+    if (fix)
+        context.Warn(command.item.number, "path-unquoted-spaces",
+                     said + "put the program path in double quotes" +
+                         (fix->value != asMeant ? " (and another pair around the whole value, "
+                                                  "which the reading removes)"
+                                                : "") +
+                         ": " + Written(*fix) + ".",
+                     *fix);
+    else
+        context.Warn(command.item.number, "path-unquoted-spaces",
+                     said + "put the program path in double quotes.");
+}
+
+// A quoted program path that holds its arguments too ("C:\a b\setup.exe /s"):
+// Windows looks for a file of that whole name, a "/" in it taken for a
+// folder, and starts nothing.
+bool WarnQuotedArguments(const CheckContext& context, const CheckedCommand& command,
+                         StartedProgram& started, const ProgramSplit& split, int found) {
+    if (!split.quoted || split.unbalanced || found >= 0) return false;
+    std::size_t start = 0;
+    while (start < command.line.size() && (command.line[start] == ' ' || command.line[start] == '\t'))
+        ++start;
+    const std::size_t close = split.argumentsAt - 1;  // the closing quote
+    const std::string inside = command.line.substr(start + 1, close - start - 1);
+    std::size_t blank = std::string::npos;
+    for (std::size_t i = 1; i < inside.size() && blank == std::string::npos; ++i)
+        if ((inside[i] == ' ' || inside[i] == '\t') && NamesAProgram(inside.substr(0, i)))
+            blank = i;
+    if (blank == std::string::npos) return false;
+    const std::string program = inside.substr(0, blank);
+    std::string rest = inside.substr(blank);
+    // Without the image, only a "/" in the rest is sure to make no name.
+    if (!context.image && rest.find('/') == std::string::npos) return false;
+    rest += command.line.substr(split.argumentsAt);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    started.starts = Starts::No;
+    started.remark = "not started: the quotes hold its arguments too";
+    const std::optional<PlanFix> fix = command.PathFix("\"" + program + "\"" + rest);
+    context.Warn(command.item.number, "quotes-hold-arguments",
+                 command.Written() + " puts " + Quote(inside) + " in quotes as the program's "
+                     "name: Windows looks for a file of that whole name" +
+                     (rest.find('/') != std::string::npos ? " (a / in it taken for a folder)" : "") +
+                     ", finds none, and " + command.NothingStarts() + "; close the quote after " +
+                     FileNameOf(program) + (fix ? ": " + Written(*fix) + "." : "."),
+                 fix);
+    return true;
 }
 
 // A program that is not in the image: why, in the words that fit the cause.
@@ -276,6 +413,7 @@ void CheckProgram(const CheckContext& context, const CheckedCommand& command,
         PlanStrippedQuotes(context, command, started, *written, split, found);
         return;
     }
+    if (!command.shell && CheckShellCommand(context, command, started)) return;
     bool nameable = false;
     for (const std::string& candidate : split.candidates)
         nameable = nameable || CouldNameAFile(candidate);
@@ -284,6 +422,7 @@ void CheckProgram(const CheckContext& context, const CheckedCommand& command,
         started.remark = "not started: no file name can hold a quote, a wildcard, < > or |";
         return;
     }
+    if (unresolved.empty() && WarnQuotedArguments(context, command, started, split, found)) return;
     if (!unresolved.empty()) {
         started.starts = Starts::NotChecked;
         started.remark = "not checked: " + unresolved + " is not known here (installwait expands "

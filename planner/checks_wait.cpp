@@ -16,10 +16,12 @@ const char SuggestedInstallwait[] = "C:\\sysprep\\installwait.exe";
 
 std::string CheckedCommand::Subject() const {
     const std::string n = std::to_string(item.number);
+    if (shell) return "Item " + n + " runs cmd, whose command";
     return wait ? "Item " + n + " runs installwait, whose command" : "Item " + n;
 }
 
 std::string CheckedCommand::Written() const {
+    if (shell) return "The command cmd runs in " + Key();
     return wait ? "The command installwait runs in " + Key() : Key();
 }
 
@@ -27,8 +29,11 @@ std::string CheckedCommand::Key() const { return "Path" + std::to_string(item.nu
 
 const char* CheckedCommand::Starter() const { return wait ? "installwait" : "installseq"; }
 
-std::string CheckedCommand::FixPrefix() const {
-    return Key() + "=" + (wait ? item.path.substr(0, wait->commandAt) : "");
+std::string CheckedCommand::FixPrefix() const { return Key() + "=" + prefix; }
+
+std::optional<PlanFix> CheckedCommand::PathFix(const std::string& command) const {
+    if (!exact) return std::nullopt;
+    return PlanFix{Key(), ValueToWrite(prefix + command), ""};
 }
 
 std::string CheckedCommand::NothingStarts() const {
@@ -56,11 +61,12 @@ std::string CheckedCommand::UnresolvedIn(const std::string& text) const {
 }
 
 CheckedCommand ItemCommand(const PlannedItem& item) {
-    return CheckedCommand{item, item.path, nullptr};
+    return CheckedCommand{item, item.path, nullptr, nullptr, "", true};
 }
 
 CheckedCommand WrappedCommand(const PlannedItem& item, const WaitPlan& wait) {
-    return CheckedCommand{item, wait.expanded, &wait};
+    return CheckedCommand{item, wait.expanded, &wait, nullptr, item.path.substr(0, wait.commandAt),
+                          wait.expanded == wait.command};
 }
 
 bool IsInstallwait(const StartedProgram& started) {
@@ -174,6 +180,7 @@ void CheckWait(const CheckContext& context, PlannedItem& item) {
     const CheckedCommand command = WrappedCommand(item, wait);
     CheckProgram(context, command, wrapped);
     CheckInstaller(context, command, wrapped);
+    CheckShell(context, command, wrapped);
     WarnTitleMismatch(context, item, wait);
     // The item's program is the command's, which starts only if installwait does.
     static_cast<StartedProgram&>(item) = wrapped;

@@ -262,33 +262,66 @@ bool TextContains(const std::vector<unsigned char>& data, std::size_t at, std::s
     return false;
 }
 
-// What a String block (in a string table) says of the engine: InstallShield
-// when one that names the product or its maker says so; Inno Setup when the
-// Comments, which its compiler writes and no directive changes, name it.
-InstallerEngine EngineOfString(const std::vector<unsigned char>& data, const VersionBlock& string) {
-    static const char* const installShieldKeys[] = {"CompanyName", "ProductName",
-                                                    "FileDescription", "InternalName"};
-    for (const char* key : installShieldKeys) {
-        if (KeyIs(data, string, key)) {
-            return TextContains(data, string.valueStart, string.end, "installshield")
-                       ? InstallerEngine::InstallShield
-                       : InstallerEngine::Unknown;
-        }
-    }
-    if (KeyIs(data, string, "Comments") &&
-        TextContains(data, string.valueStart, string.end, "inno setup")) {
-        return InstallerEngine::Inno;
-    }
-    return InstallerEngine::Unknown;
+// Whether the UTF-16 text from `at` (to its end or `end`) is the ASCII text
+// given (in lower case), ignoring the case of letters.
+bool TextIs(const std::vector<unsigned char>& data, std::size_t at, std::size_t end,
+            const char* wanted) {
+    const std::size_t wantedLength = std::strlen(wanted);
+    if (at + 2 * wantedLength > end || !TextContains(data, at, at + 2 * wantedLength, wanted))
+        return false;
+    const std::size_t after = at + 2 * wantedLength;
+    return after + 2 > end || U16(&data[after]) == 0;
 }
 
-// VS_VERSION_INFO -> StringFileInfo -> string tables -> strings: the first
-// string that tells an engine.
-InstallerEngine EngineOfVersionInfo(const std::vector<unsigned char>& data) {
-    VersionBlock root;
-    if (!ReadVersionBlock(data, 0, data.size(), &root) || !KeyIs(data, root, "VS_VERSION_INFO")) {
-        return InstallerEngine::Unknown;
+// What the strings of the version information say of the engine.
+struct VersionSigns {
+    bool installShieldNamed = false;  // a name of the product or its maker says InstallShield
+    bool launcher = false;            // the FileDescription of an InstallShield setup launcher
+    InstallShieldKind kind = InstallShieldKind::Unknown;
+    bool innoComments = false;        // the Comments Inno Setup's compiler writes
+};
+
+// One String block (in a string table). InstallShield's launchers describe
+// themselves in their FileDescription, which InstallShield writes whatever
+// the project names as its company and product: "InstallScript Setup
+// Launcher Unicode" on InstallScript projects' setups (seen on InstallShield
+// 2015 and 2024 setups; Universal Extractor tells InstallScript setups by it),
+// "Setup Launcher Unicode" on those of Basic MSI and InstallScript MSI
+// projects (the form that takes /v"..." for msiexec). The older "Setup
+// Launcher" was written for every project type, so it tells no kind (and,
+// being a common phrase, no engine on its own).
+void ReadVersionString(const std::vector<unsigned char>& data, const VersionBlock& string,
+                       VersionSigns& signs) {
+    static const char* const installShieldKeys[] = {"CompanyName", "ProductName",
+                                                    "FileDescription", "InternalName"};
+    for (const char* key : installShieldKeys)
+        if (KeyIs(data, string, key) &&
+            TextContains(data, string.valueStart, string.end, "installshield"))
+            signs.installShieldNamed = true;
+    if (KeyIs(data, string, "FileDescription")) {
+        if (TextIs(data, string.valueStart, string.end, "installscript setup launcher") ||
+            TextIs(data, string.valueStart, string.end, "installscript setup launcher unicode")) {
+            signs.launcher = true;
+            signs.kind = InstallShieldKind::InstallScript;
+        } else if (TextIs(data, string.valueStart, string.end, "setup launcher unicode")) {
+            signs.launcher = true;
+            signs.kind = InstallShieldKind::Msi;
+        }
     }
+    // Its compiler writes the Comments, and no directive changes them.
+    if (KeyIs(data, string, "Comments") &&
+        TextContains(data, string.valueStart, string.end, "inno setup"))
+        signs.innoComments = true;
+}
+
+// VS_VERSION_INFO -> StringFileInfo -> string tables -> strings: what they
+// say of the engine, InstallShield before Inno Setup.
+EngineFacts EngineOfVersionInfo(const std::vector<unsigned char>& data) {
+    EngineFacts facts{InstallerEngine::Unknown, InstallShieldKind::Unknown};
+    VersionBlock root;
+    if (!ReadVersionBlock(data, 0, data.size(), &root) || !KeyIs(data, root, "VS_VERSION_INFO"))
+        return facts;
+    VersionSigns signs;
     VersionBlock info, table, string;
     for (std::size_t i = root.childrenStart; ReadVersionBlock(data, i, root.end, &info);
          i = Align4(info.end)) {
@@ -296,13 +329,40 @@ InstallerEngine EngineOfVersionInfo(const std::vector<unsigned char>& data) {
         for (std::size_t t = info.childrenStart; ReadVersionBlock(data, t, info.end, &table);
              t = Align4(table.end)) {
             for (std::size_t s = table.childrenStart; ReadVersionBlock(data, s, table.end, &string);
-                 s = Align4(string.end)) {
-                const InstallerEngine engine = EngineOfString(data, string);
-                if (engine != InstallerEngine::Unknown) return engine;
-            }
+                 s = Align4(string.end))
+                ReadVersionString(data, string, signs);
         }
     }
-    return InstallerEngine::Unknown;
+    if (signs.installShieldNamed || signs.launcher)
+        facts = EngineFacts{InstallerEngine::InstallShield, signs.kind};
+    else if (signs.innoComments)
+        facts.engine = InstallerEngine::Inno;
+    return facts;
+}
+
+// ---- WiX bundles (Burn) ----------------------------------------------------------
+
+// A bundle's engine finds its own header in the section ".wixburn" (exactly
+// eight letters, so no long name): magic 0x00F14300, the header's version (2
+// in WiX 3 and 4, 3 later: not checked, the first words keep their place),
+// the bundle's id, the stub's size, the original checksum and signature, the
+// container format and count and each container's size. Burn refuses a
+// section shorter than that header (52 bytes with one container), and so
+// does this.
+bool HasBurnSection(const ByteSource& file, const PeImage& image) {
+    static const unsigned char name[8] = {'.', 'w', 'i', 'x', 'b', 'u', 'r', 'n'};
+    const std::uint32_t headerSize = 52;
+    for (std::uint32_t i = 0; i < image.sectionCount; ++i) {
+        const std::uint64_t header = image.sectionTable + 40 * i;
+        unsigned char sectionName[8];
+        std::uint32_t rawSize = 0, rawOffset = 0, magic = 0;
+        if (!Read(file, header, sizeof sectionName, sectionName)) return false;
+        if (std::memcmp(sectionName, name, sizeof name) != 0) continue;
+        return ReadU32(file, header + 16, &rawSize) && ReadU32(file, header + 20, &rawOffset) &&
+               rawSize >= headerSize && std::uint64_t(rawOffset) + headerSize <= file.size &&
+               ReadU32(file, rawOffset, &magic) && magic == 0x00F14300;
+    }
+    return false;
 }
 
 // ---- Inno Setup ----------------------------------------------------------------
@@ -354,39 +414,61 @@ const char* EngineName(InstallerEngine engine) {
         case InstallerEngine::Nsis: return "nsis";
         case InstallerEngine::Inno: return "inno";
         case InstallerEngine::InstallShield: return "installshield";
+        case InstallerEngine::Burn: return "burn";
         case InstallerEngine::Unknown: break;
     }
     return "unknown";
 }
 
-InstallerEngine DetectEngine(const ByteSource& file) {
-    if (IsWindowsInstallerFile(file)) return InstallerEngine::Msi;
+const char* InstallShieldKindName(InstallShieldKind kind) {
+    switch (kind) {
+        case InstallShieldKind::InstallScript: return "installscript";
+        case InstallShieldKind::Msi: return "msi";
+        case InstallShieldKind::Unknown: break;
+    }
+    return nullptr;
+}
+
+EngineFacts DetectEngineFacts(const ByteSource& file) {
+    const EngineFacts unknown{InstallerEngine::Unknown, InstallShieldKind::Unknown};
+    if (IsWindowsInstallerFile(file)) return EngineFacts{InstallerEngine::Msi, unknown.kind};
     PeImage image;
-    if (!ReadPeImage(file, &image)) return InstallerEngine::Unknown;
+    if (!ReadPeImage(file, &image)) return unknown;
+    // A bundle's engine is the program that reads the command line, whatever
+    // its containers hold (an Inno Setup or NSIS installer among its packages).
+    if (HasBurnSection(file, image)) return EngineFacts{InstallerEngine::Burn, unknown.kind};
     // Before NSIS's, whose search goes over up to a megabyte of what follows
     // the image: an Inno Setup setup's compressed data is there.
-    if (HasInnoLoaderTable(file, image)) return InstallerEngine::Inno;
-    if (HasNsisData(file, image)) return InstallerEngine::Nsis;
+    if (HasInnoLoaderTable(file, image)) return EngineFacts{InstallerEngine::Inno, unknown.kind};
+    if (HasNsisData(file, image)) return EngineFacts{InstallerEngine::Nsis, unknown.kind};
     std::vector<unsigned char> version;
-    if (!ReadVersionResource(file, image, &version)) return InstallerEngine::Unknown;
+    if (!ReadVersionResource(file, image, &version)) return unknown;
     return EngineOfVersionInfo(version);
 }
 
-InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size) {
+InstallerEngine DetectEngine(const ByteSource& file) { return DetectEngineFacts(file).engine; }
+
+EngineFacts DetectEngineFacts(const unsigned char* bytes, std::size_t size) {
     const Bytes context{bytes};
-    return DetectEngine(ByteSource{size, ReadBytes, &context});
+    return DetectEngineFacts(ByteSource{size, ReadBytes, &context});
 }
 
-bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine) {
+InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size) {
+    return DetectEngineFacts(bytes, size).engine;
+}
+
+bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine,
+                        InstallShieldKind* kind) {
     Stream stream{std::ifstream(path, std::ios::binary | std::ios::ate), false};
     if (!stream.in) return false;
     const std::streamoff size = stream.in.tellg();
     // A folder opens on Linux but gives no bytes: a read of the first fails.
     unsigned char first;
     if (size < 0 || (size > 0 && !ReadStream(&stream, 0, 1, &first))) return false;
-    const InstallerEngine found =
-        DetectEngine(ByteSource{std::uint64_t(size), ReadStream, &stream});
+    const EngineFacts found =
+        DetectEngineFacts(ByteSource{std::uint64_t(size), ReadStream, &stream});
     if (stream.failed) return false;
-    *engine = found;
+    *engine = found.engine;
+    if (kind) *kind = found.kind;
     return true;
 }

@@ -1,6 +1,7 @@
 // Which installer engine made a program file, told from the file itself: a
-// Windows Installer package, an NSIS installer, an Inno Setup setup, an
-// InstallShield setup, or unknown. Plain C++ over the file's bytes, so that the planner can look at an
+// Windows Installer package, an NSIS installer, an Inno Setup setup, a WiX
+// bundle (Burn), an InstallShield setup (and, where its version information
+// says, which kind), or unknown. Plain C++ over the file's bytes, so that the planner can look at an
 // image's files on Linux as well as on Windows.
 #pragma once
 
@@ -8,10 +9,20 @@
 #include <cstdint>
 #include <filesystem>
 
-enum class InstallerEngine { Unknown, Msi, Nsis, Inno, InstallShield };
+enum class InstallerEngine { Unknown, Msi, Nsis, Inno, InstallShield, Burn };
 
-// "unknown", "msi", "nsis", "inno", "installshield".
+// "unknown", "msi", "nsis", "inno", "installshield", "burn".
 const char* EngineName(InstallerEngine engine);
+
+// The kinds of InstallShield setup whose silent use differs.
+enum class InstallShieldKind {
+    Unknown,        // not told (an older launcher, another project type)
+    InstallScript,  // runs silently only with a response file: /s /f1"...\setup.iss"
+    Msi,            // a launcher around a Windows Installer package: /s /v"/qn"
+};
+
+// "installscript", "msi"; nullptr for Unknown.
+const char* InstallShieldKindName(InstallShieldKind kind);
 
 // A file to look at, read piece by piece: an installer can be gigabytes, and
 // only a few kilobytes of it are ever needed.
@@ -35,13 +46,33 @@ struct ByteSource {
 //   version information's Comments name Inno Setup ("This installation was
 //   built with Inno Setup.", which every setup, its setup program unpacked as
 //   is-*.tmp\*.tmp and its uninstaller unins000.exe carry);
+// - burn: a PE file with a section named ".wixburn" whose data begins with
+//   Burn's magic number 0x00F14300 (the bundle's own header, which the engine
+//   reads to find its containers; WiX's stub carries it, and binding a bundle
+//   fills it in);
 // - installshield: a PE file whose version information names InstallShield in
-//   its CompanyName, ProductName, FileDescription or InternalName.
+//   its CompanyName, ProductName, FileDescription or InternalName, or whose
+//   FileDescription is that of InstallShield's setup launchers ("InstallScript
+//   Setup Launcher", "InstallScript Setup Launcher Unicode", "Setup Launcher
+//   Unicode"). The kind comes from the FileDescription alone:
+//     "InstallScript Setup Launcher[ Unicode]": InstallScript;
+//     "Setup Launcher Unicode": Msi (the Unicode launcher of Basic MSI and
+//     InstallScript MSI projects; InstallScript projects' launcher says
+//     "InstallScript" in front);
+//   any other ("Setup Launcher", which older launchers of every project type
+//   carry, "Setup.exe"...): Unknown.
 // A file cut short, or one that is none of these, is unknown.
+struct EngineFacts {
+    InstallerEngine engine;
+    InstallShieldKind kind;  // Unknown unless engine is InstallShield
+};
+EngineFacts DetectEngineFacts(const ByteSource& file);
 InstallerEngine DetectEngine(const ByteSource& file);
 InstallerEngine DetectEngine(const unsigned char* bytes, std::size_t size);
+EngineFacts DetectEngineFacts(const unsigned char* bytes, std::size_t size);
 
 // The engine of the file at path (a path object, so that a name beyond the
-// ANSI code page opens on Windows too); false, with *engine left alone, when
-// the file cannot be opened or read.
-bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine);
+// ANSI code page opens on Windows too); false, with *engine (and *kind) left
+// alone, when the file cannot be opened or read.
+bool DetectEngineOfFile(const std::filesystem::path& path, InstallerEngine* engine,
+                        InstallShieldKind* kind = nullptr);

@@ -125,9 +125,75 @@ std::string WindowsPathOf(const std::vector<std::string>& parts) {
     return path;
 }
 
+// Whether a name has the form of a short (8.3) name the file system made:
+// up to six characters, "~", a number, and an extension of up to three
+// (PROGRA~1, SETUP~12.EXE).
+bool ShortNameForm(const std::string& name) {
+    const std::size_t tilde = name.find('~');
+    if (tilde == std::string::npos || tilde == 0 || tilde > 6) return false;
+    const std::size_t dot = name.find('.', tilde);
+    const std::size_t digitsEnd = dot == std::string::npos ? name.size() : dot;
+    if (digitsEnd == tilde + 1 || digitsEnd > 8) return false;
+    for (std::size_t i = tilde + 1; i < digitsEnd; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return dot == std::string::npos || (name.size() - dot - 1 <= 3 && name.find('.', dot + 1) == std::string::npos);
+}
+
+// The first characters of the short name that Windows makes for a long one
+// (before its "~N"): the name without blanks and periods but the last, upper
+// case, "+,;=[]" as "_", the base cut to six characters and the extension to
+// three. The number after "~" goes by the order the files were made in,
+// which an image does not show.
+Name ShortNameStem(const Name& longName, Name& extension) {
+    std::size_t lastDot = longName.rfind(U'.');
+    if (lastDot == 0) lastDot = Name::npos;
+    Name base;
+    extension.clear();
+    for (std::size_t i = 0; i < longName.size(); ++i) {
+        char32_t c = UpperCase(longName[i]);
+        if (c == U' ' || (c == U'.' && i != lastDot)) continue;
+        if (c == U'+' || c == U',' || c == U';' || c == U'=' || c == U'[' || c == U']') c = U'_';
+        if (lastDot != Name::npos && i > lastDot) {
+            if (extension.size() < 3) extension += c;
+        } else if (i != lastDot && base.size() < 6) {
+            base += c;
+        }
+    }
+    return base;
+}
+
+// The one entry of the folder that the short name ~1 can stand for: the only
+// entry whose short name would start the same way. Empty when there is none
+// or more than one (then the number decides, which the image does not show).
+fs::path ByShortName(const fs::path& folder, const Name& wanted) {
+    const std::size_t tilde = wanted.find(U'~');
+    const std::size_t dot = wanted.find(U'.', tilde);
+    const Name number = wanted.substr(tilde + 1, (dot == Name::npos ? wanted.size() : dot) - tilde - 1);
+    if (number != U"1") return {};
+    Name wantedBase, wantedExtension;
+    for (std::size_t i = 0; i < tilde; ++i) wantedBase += UpperCase(wanted[i]);
+    if (dot != Name::npos)
+        for (std::size_t i = dot + 1; i < wanted.size(); ++i) wantedExtension += UpperCase(wanted[i]);
+    fs::path match;
+    int matches = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), done; !error && entry != done;
+         entry.increment(error)) {
+        Name extension;
+        const Name base = ShortNameStem(EntryName(entry->path()), extension);
+        if (base == wantedBase && extension == wantedExtension) {
+            match = entry->path();
+            ++matches;
+        }
+    }
+    return matches == 1 ? match : fs::path();
+}
+
 // Where the parts lead below the root, whatever the case of their names;
-// false when one of them is not there.
-bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& at) {
+// false when one of them is not there. A short name that stands for no entry
+// for sure sets *shortName (when given) to it.
+bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& at,
+          std::string* shortName = nullptr) {
     at = fs::path(image.root);
     for (const std::string& part : parts) {
         const Name wanted = FromCodePage(*image.codePage, part);
@@ -141,6 +207,15 @@ bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& a
                 break;
             }
         }
+        if (!found && ShortNameForm(part)) {
+            const fs::path byShortName = ByShortName(at, wanted);
+            if (byShortName.empty()) {
+                if (shortName) *shortName = part;
+                return false;
+            }
+            at = byShortName;
+            found = true;
+        }
         if (!found) return false;
     }
     return true;
@@ -148,10 +223,12 @@ bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& a
 
 // Whether the parts name a file (not a folder) below the root; *file is
 // where it lies on this machine.
-bool Resolve(const Image& image, const std::vector<std::string>& parts, fs::path* file = nullptr) {
+bool Resolve(const Image& image, const std::vector<std::string>& parts, fs::path* file = nullptr,
+             std::string* shortName = nullptr) {
     fs::path at;
     std::error_code error;
-    const bool found = !parts.empty() && Walk(image, parts, at) && fs::is_regular_file(at, error);
+    const bool found =
+        !parts.empty() && Walk(image, parts, at, shortName) && fs::is_regular_file(at, error);
     if (found && file) *file = at;
     return found;
 }
@@ -222,13 +299,18 @@ ProgramLookup LookUpPath(const Image& image, const std::vector<std::string>& asW
     const std::vector<std::string> seen =
         AsSeen(image, written, redirected, lookup.sysnativeUnseen);
     fs::path file;
-    if (!lookup.sysnativeUnseen && Resolve(image, seen, &file)) {
+    std::string shortName;
+    if (!lookup.sysnativeUnseen && Resolve(image, seen, &file, &shortName)) {
         lookup.result = ProgramLookup::Found;
         lookup.windowsPath = WindowsPathOf(seen);
         lookup.redirected = redirected;
         lookup.hostPath = file;
     } else if (redirected && Resolve(image, written)) {
         lookup.onlyIn64BitSystem = WindowsPathOf(written);
+    } else if (!shortName.empty()) {
+        lookup.result = ProgramLookup::NotChecked;
+        lookup.notLookedAt = "the short name " + shortName +
+                             ", numbered by the file system in the order its files were made,";
     }
     return lookup;
 }

@@ -89,14 +89,32 @@ bool IsFlagOf(char option, char c) {
     return false;
 }
 
+// The restart option a name (lower case, without its "/") stands for; false
+// for another option.
+bool ReadRestartOption(const std::string& name, RestartOption& restart) {
+    if (name == "norestart") restart = RestartOption::No;
+    else if (name == "forcerestart") restart = RestartOption::Force;
+    else if (name == "promptrestart" || name == "warnrestart") restart = RestartOption::Prompt;
+    else return false;
+    return true;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* wanted) {
+    return LowerAscii(text) == LowerAscii(wanted);
+}
+
 }  // namespace
 
 MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
-    MsiexecCommand command{"", false, {}, MsiexecCommand::Ui::Full, ""};
+    MsiexecCommand command{"", false, {}, MsiexecCommand::Ui::Full, "", RestartOption::None, ""};
     const std::vector<std::string> words = Words(arguments);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (!IsOption(word)) continue;  // PROPERTY=value, or a stray word
+        if (!IsOption(word)) {
+            // PROPERTY=value, or a stray word.
+            if (word.compare(0, 7, "REBOOT=") == 0) command.reboot = word.substr(7);
+            continue;
+        }
         const std::string name = LowerAscii(word.substr(1));
         const std::string next = i + 1 < words.size() ? words[i + 1] : "";
         if (name == "quiet" || name == "passive") {
@@ -110,8 +128,8 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
             ++i;
         } else if (name == "help" || name == "?" || name == "h") {
             command.help = true;
-        } else if (name == "norestart" || name == "forcerestart" || name == "promptrestart") {
-            // restart options: nothing to wait for
+        } else if (name != "warnrestart" && ReadRestartOption(name, command.restart)) {
+            // read into command.restart
         } else if (name[0] == 'q') {
             if (ReadUiLevel(name.substr(1), command.ui)) command.uiOption = word;
         } else if (OneOf(TakesValue, name[0])) {
@@ -130,11 +148,28 @@ MsiexecCommand ReadMsiexecCommand(const std::string& arguments) {
     return command;
 }
 
-bool WusaQuiet(const std::string& arguments) {
-    for (const std::string& word : Words(arguments))
-        if (LowerAscii(word) == "/quiet") return true;
-    return false;
+bool MsiexecForcesRestart(const MsiexecCommand& command) {
+    return command.restart == RestartOption::Force ||
+           (command.restart == RestartOption::None && EqualsIgnoringCase(command.reboot, "Force"));
 }
+
+bool MsiexecMayRestart(const MsiexecCommand& command) {
+    if (command.restart == RestartOption::No) return false;
+    return command.restart != RestartOption::None ||
+           !EqualsIgnoringCase(command.reboot, "ReallySuppress");
+}
+
+WusaCommand ReadWusaCommand(const std::string& arguments) {
+    WusaCommand command{false, RestartOption::None};
+    for (const std::string& word : Words(arguments)) {
+        const std::string lower = LowerAscii(word);
+        if (lower == "/quiet") command.quiet = true;
+        else if (lower.size() > 1 && lower[0] == '/') ReadRestartOption(lower.substr(1), command.restart);
+    }
+    return command;
+}
+
+bool WusaQuiet(const std::string& arguments) { return ReadWusaCommand(arguments).quiet; }
 
 NsisCommand ReadNsisCommand(const std::string& commandLine) {
     NsisCommand command{false, false, false};
@@ -165,7 +200,7 @@ NsisCommand ReadNsisCommand(const std::string& commandLine) {
 }
 
 InnoCommand ReadInnoCommand(const std::string& arguments) {
-    InnoCommand command{false, false};
+    InnoCommand command{false, false, false, false};
     std::size_t at = 0;
     while (at < arguments.size()) {
         const std::size_t start = arguments.find_first_not_of(" \t", at);
@@ -174,8 +209,246 @@ InnoCommand ReadInnoCommand(const std::string& arguments) {
         if (end == std::string::npos) end = arguments.size();
         const std::string word = LowerAscii(arguments.substr(start, end - start));
         if (word == "/silent" || word == "/verysilent") command.silent = true;
+        if (word == "/verysilent") command.verySilent = true;
         if (word == "/suppressmsgboxes") command.suppressMessageBoxes = true;
+        if (word == "/norestart") command.noRestart = true;
         at = end;
     }
     return command;
+}
+
+BundleCommand ReadBundleCommand(const std::string& arguments) {
+    BundleCommand command{BundleCommand::Display::Full, RestartOption::None};
+    for (const std::string& word : Words(arguments)) {
+        if (!IsOption(word)) continue;
+        const std::string name = LowerAscii(word.substr(1));
+        if (name == "q" || name == "quiet" || name == "s" || name == "silent")
+            command.display = BundleCommand::Display::None;
+        else if (name == "passive")
+            command.display = BundleCommand::Display::Passive;
+        else if (name != "warnrestart")
+            ReadRestartOption(name, command.restart);
+    }
+    return command;
+}
+
+namespace {
+
+// A word of an InstallShield launcher's command line: from `at` to `end`.
+struct Span {
+    std::size_t at, end;
+};
+
+// Splits at blanks outside quotes; inside quotes \" is a quote of the value.
+// False when a quote is left open.
+bool InstallShieldWords(const std::string& line, std::vector<Span>& words) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (IsBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t at = i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || !IsBlank(line[i]))) {
+            if (quoted && line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+                i += 2;
+                continue;
+            }
+            if (line[i] == '"') quoted = !quoted;
+            ++i;
+        }
+        if (quoted) return false;
+        words.push_back(Span{at, i});
+    }
+    return true;
+}
+
+// A value as the launcher takes it: its quotes removed, \" as a quote.
+std::string InstallShieldValue(const std::string& raw) {
+    std::string value;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '"') {
+            value += '"';
+            ++i;
+        } else if (raw[i] != '"') {
+            value += raw[i];
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+InstallShieldCommand ReadInstallShieldCommand(const std::string& arguments) {
+    InstallShieldCommand command{true, false, false, 0, "", 0, 0, false, false, ""};
+    std::vector<Span> words;
+    command.readable = InstallShieldWords(arguments, words);
+    for (const Span& span : words) {
+        const std::string word = arguments.substr(span.at, span.end - span.at);
+        if (!IsOption(word)) continue;
+        const std::string name = LowerAscii(word.substr(1));
+        if (name == "s") {
+            command.silent = true;
+        } else if (name == "r") {
+            command.record = true;
+        } else if (name.compare(0, 2, "f1") == 0) {
+            command.responseFileGiven = true;
+            command.responseFile = InstallShieldValue(word.substr(3));
+        } else if (name[0] == 'v') {
+            const std::string raw = word.substr(2);
+            ++command.msiOptions;
+            command.msiArguments = InstallShieldValue(raw);
+            command.msiAt = span.at;
+            command.msiEnd = span.end;
+            command.msiQuoted = raw.size() >= 2 && raw.front() == '"' && raw.back() == '"';
+        }
+    }
+    return command;
+}
+
+namespace {
+
+bool QuotesBalanced(const std::string& text) {
+    std::size_t quotes = 0;
+    for (char c : text) quotes += c == '"';
+    return quotes % 2 == 0;
+}
+
+// msiexec's switches, or what an InstallShield launcher passes it: what to
+// add for no user interface and no restart; false when it cannot be said.
+bool MsiexecAdditions(const std::string& arguments, bool asProperty, std::string& added) {
+    const MsiexecCommand command = ReadMsiexecCommand(arguments);
+    using Ui = MsiexecCommand::Ui;
+    if (!command.uiOption.empty() && (command.ui == Ui::Full || command.ui == Ui::EndDialog))
+        return false;
+    if (command.restart != RestartOption::None && command.restart != RestartOption::No)
+        return false;
+    if (!command.reboot.empty() && !EqualsIgnoringCase(command.reboot, "ReallySuppress"))
+        return false;
+    added.clear();
+    if (command.uiOption.empty()) added += " /qn";
+    if (MsiexecMayRestart(command)) added += asProperty ? " REBOOT=ReallySuppress" : " /norestart";
+    return true;
+}
+
+bool MsiexecQuiet(const std::string& arguments) {
+    const MsiexecCommand command = ReadMsiexecCommand(arguments);
+    using Ui = MsiexecCommand::Ui;
+    return !command.uiOption.empty() && command.ui != Ui::Full && command.ui != Ui::EndDialog &&
+           !MsiexecMayRestart(command);
+}
+
+bool AddToMsiexec(const std::string& arguments, std::string& quiet) {
+    const MsiexecCommand command = ReadMsiexecCommand(arguments);
+    std::string added;
+    if (!QuotesBalanced(arguments) || command.help || command.action.empty() ||
+        !MsiexecAdditions(arguments, false, added) || added.empty())
+        return false;
+    quiet = arguments + added;
+    const MsiexecCommand result = ReadMsiexecCommand(quiet);
+    return MsiexecQuiet(quiet) && result.action == command.action &&
+           result.packages == command.packages && !result.help;
+}
+
+bool AddToWusa(const std::string& arguments, std::string& quiet) {
+    const WusaCommand command = ReadWusaCommand(arguments);
+    if (!QuotesBalanced(arguments) ||
+        (command.restart != RestartOption::None && command.restart != RestartOption::No))
+        return false;
+    quiet = arguments + (command.quiet ? "" : " /quiet") +
+            (command.restart == RestartOption::No ? "" : " /norestart");
+    const WusaCommand result = ReadWusaCommand(quiet);
+    return quiet != arguments && result.quiet && result.restart == RestartOption::No;
+}
+
+// /S before any /D=, which takes the rest of the line.
+bool AddToNsis(const std::string& arguments, std::string& quiet) {
+    const NsisCommand command = ReadNsisCommand("x" + arguments);
+    if (command.silent || command.silentInFolder) return false;
+    const std::size_t folder = arguments.find(" /D=");
+    quiet = folder == std::string::npos ? arguments + " /S"
+                                        : arguments.substr(0, folder) + " /S" +
+                                              arguments.substr(folder);
+    return ReadNsisCommand("x" + quiet).silent;
+}
+
+bool AddToInno(const std::string& arguments, std::string& quiet) {
+    const InnoCommand command = ReadInnoCommand(arguments);
+    quiet = arguments + (command.silent ? "" : " /VERYSILENT") +
+            (command.suppressMessageBoxes ? "" : " /SUPPRESSMSGBOXES") +
+            (command.noRestart ? "" : " /NORESTART");
+    const InnoCommand result = ReadInnoCommand(quiet);
+    return quiet != arguments && result.silent && result.suppressMessageBoxes && result.noRestart;
+}
+
+bool AddToBundle(const std::string& arguments, std::string& quiet) {
+    const BundleCommand command = ReadBundleCommand(arguments);
+    // CommandLineToArgvW reads \" as a quote inside a word: not worth guessing.
+    if (!QuotesBalanced(arguments) || arguments.find("\\\"") != std::string::npos ||
+        (command.restart != RestartOption::None && command.restart != RestartOption::No))
+        return false;
+    quiet = arguments + (command.display == BundleCommand::Display::Full ? " /quiet" : "") +
+            (command.restart == RestartOption::No ? "" : " /norestart");
+    const BundleCommand result = ReadBundleCommand(quiet);
+    return quiet != arguments && result.display != BundleCommand::Display::Full &&
+           result.restart == RestartOption::No;
+}
+
+// /s before /v (the launcher's last option); /qn and REBOOT=ReallySuppress
+// into what /v passes, or a /v"/qn REBOOT=ReallySuppress" of its own.
+bool AddToInstallShieldMsi(const std::string& arguments, std::string& quiet) {
+    const InstallShieldCommand command = ReadInstallShieldCommand(arguments);
+    if (!command.readable || command.record || command.msiOptions > 1) return false;
+    std::string inside = " /qn REBOOT=ReallySuppress";
+    if (command.msiOptions == 1 && !MsiexecAdditions(command.msiArguments, true, inside))
+        return false;
+    const std::size_t sAt = command.msiOptions == 1 ? command.msiAt : arguments.size();
+    const std::string s = command.silent ? "" : command.msiOptions == 1 ? "/s " : " /s";
+    if (command.msiOptions == 0) {
+        quiet = arguments + s + " /v\"" + inside.substr(1) + "\"";
+    } else if (inside.empty()) {
+        quiet = arguments.substr(0, sAt) + s + arguments.substr(sAt);
+    } else if (command.msiQuoted) {
+        const std::size_t close = command.msiEnd - 1;
+        quiet = arguments.substr(0, sAt) + s + arguments.substr(sAt, close - sAt) + inside +
+                arguments.substr(close);
+    } else {
+        const std::string raw = arguments.substr(command.msiAt + 2, command.msiEnd - command.msiAt - 2);
+        if (raw.find('"') != std::string::npos) return false;
+        quiet = arguments.substr(0, sAt) + s + arguments.substr(sAt, 2) + "\"" + raw + inside +
+                "\"" + arguments.substr(command.msiEnd);
+    }
+    const InstallShieldCommand result = ReadInstallShieldCommand(quiet);
+    return quiet != arguments && result.readable && result.silent && result.msiOptions == 1 &&
+           MsiexecQuiet(result.msiArguments);
+}
+
+bool AddToInstallScript(const std::string& arguments, bool responseFileThere,
+                        std::string& quiet) {
+    const InstallShieldCommand command = ReadInstallShieldCommand(arguments);
+    if (!command.readable || command.record || command.silent || !responseFileThere) return false;
+    quiet = arguments + " /s";
+    return ReadInstallShieldCommand(quiet).silent;
+}
+
+}  // namespace
+
+bool QuietArguments(QuietTarget target, const std::string& arguments, bool responseFileThere,
+                    std::string* quiet) {
+    std::string line;
+    bool known = false;
+    switch (target) {
+        case QuietTarget::Msiexec: known = AddToMsiexec(arguments, line); break;
+        case QuietTarget::Wusa: known = AddToWusa(arguments, line); break;
+        case QuietTarget::Nsis: known = AddToNsis(arguments, line); break;
+        case QuietTarget::Inno: known = AddToInno(arguments, line); break;
+        case QuietTarget::Bundle: known = AddToBundle(arguments, line); break;
+        case QuietTarget::InstallScript:
+            known = AddToInstallScript(arguments, responseFileThere, line);
+            break;
+        case QuietTarget::InstallShieldMsi: known = AddToInstallShieldMsi(arguments, line); break;
+    }
+    quiet->assign(known ? line : "");
+    return known;
 }

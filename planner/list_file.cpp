@@ -107,6 +107,10 @@ std::string ReadValue(const std::string& written) {
     return QuotesAroundWhole(written) ? written.substr(1, written.size() - 2) : written;
 }
 
+std::string ValueToWrite(const std::string& wanted) {
+    return QuotesAroundWhole(wanted) ? "\"" + wanted + "\"" : wanted;
+}
+
 std::size_t InlineCommentAt(const std::string& text, bool commandLine) {
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -56,6 +56,10 @@ const ListKey* FindKey(const ListSection* section, const std::string& name);
 std::string ReadValue(const std::string& written);
 // Whether the reading removes quotes around the whole of this value.
 bool QuotesAroundWhole(const std::string& written);
+// The value to write so that the reading gives back exactly `wanted`: another
+// pair of quotes around it where the reading would remove a pair of its own.
+// Blanks around `wanted` cannot be kept (the reading strips them).
+std::string ValueToWrite(const std::string& wanted);
 
 // Where a comment seems to start inside a value: a ';' after a blank; npos
 // when none. Windows has no comments there: the text is part of the value.

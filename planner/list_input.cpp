@@ -25,15 +25,8 @@ bool ReadListFile(const std::string& name, std::string& data, std::string& reaso
 }
 
 #ifdef _WIN32
-bool ServeToProfileFunctions(const std::string& name, const std::string& data,
-                             std::string& profileName, std::string& reason) {
-    // The profile functions look for a relative name in the Windows folder.
-    char full[1024];
-    const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
-    profileName = length > 0 && length < sizeof full ? full : name;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(profileName, error)) return true;
-    // A pipe or a device: the profile functions get a copy of what was read.
+bool ServeTextToProfileFunctions(const std::string& data, std::string& profileName,
+                                 std::string& reason) {
     char folder[MAX_PATH], copy[MAX_PATH];
     if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "ipl", 0, copy)) {
         reason = "cannot make a temporary copy of it for the profile functions";
@@ -52,6 +45,18 @@ bool ServeToProfileFunctions(const std::string& name, const std::string& data,
     return true;
 }
 
+bool ServeToProfileFunctions(const std::string& name, const std::string& data,
+                             std::string& profileName, std::string& reason) {
+    // The profile functions look for a relative name in the Windows folder.
+    char full[1024];
+    const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    profileName = length > 0 && length < sizeof full ? full : name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(profileName, error)) return true;
+    // A pipe or a device: the profile functions get a copy of what was read.
+    return ServeTextToProfileFunctions(data, profileName, reason);
+}
+
 void ForgetProfileCopy() {
     if (!TheCopy.empty()) DeleteFileA(TheCopy.c_str());
     TheCopy.clear();
@@ -61,6 +66,14 @@ bool ServeToProfileFunctions(const std::string& name, const std::string& data,
                              std::string& profileName, std::string&) {
     profileName = name;
     KeepProfileFile(name, data);
+    return true;
+}
+
+bool ServeTextToProfileFunctions(const std::string& data, std::string& profileName,
+                                 std::string&) {
+    // No file has this name: every read of it sees these bytes.
+    profileName = "<install list as edited>";
+    KeepProfileFile(profileName, data);
     return true;
 }
 

@@ -19,4 +19,8 @@ bool ReadListFile(const std::string& name, std::string& data, std::string& reaso
 // bytes.
 bool ServeToProfileFunctions(const std::string& name, const std::string& data,
                              std::string& profileName, std::string& reason);
+// The same for text that is no file's (an install list as --fix edits it): on
+// Windows always a temporary copy, elsewhere the bytes under a name of their own.
+bool ServeTextToProfileFunctions(const std::string& data, std::string& profileName,
+                                 std::string& reason);
 void ForgetProfileCopy();

@@ -1,5 +1,6 @@
 // installplan: shows what installseq will do with an install list, before it
 // runs, and what in the list is likely a mistake.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,12 +9,19 @@
 #include <system_error>
 
 #include "config/install_list.h"
+#include "planner/fix.h"
 #include "planner/list_input.h"
+#include "planner/list_plan.h"
 #include "planner/options.h"
 #include "planner/plan.h"
 #include "planner/render.h"
 #include "platform/profile/profile_reader.h"
 #include "platform/windows_services.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -47,26 +55,27 @@ std::string RegistryOrigin() {
 #endif
 }
 
-// The image is read as it lies on disk: a 32-bit installplan on 64-bit Windows
-// would otherwise see SysWOW64 where it looks into System32 (WOW64's file
-// system redirection, on for each thread of a 32-bit program). The plan
-// models the redirection itself, for the installseq it plans for.
-void SeeTheDiskAsItIs() {
-#ifdef _WIN32
-    typedef BOOL(WINAPI * DisableRedirection)(PVOID*);
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    void* found = kernel ? reinterpret_cast<void*>(
-                               GetProcAddress(kernel, "Wow64DisableWow64FsRedirection"))
-                         : nullptr;
-    const DisableRedirection disable = reinterpret_cast<DisableRedirection>(found);
-    PVOID previous;
-    if (disable) disable(&previous);  // fails harmlessly outside WOW64
-#endif
+// The language key installseq derives: from --locale, or from the registry
+// as installseq reads it; and where it came from, for the text.
+void TakeLanguageKey(const PlannerOptions& options, ListReading& reading) {
+    char key[LanguageKeyCapacity + 1];
+    if (options.haveLocale) {
+        LanguageKeyFromLocale(options.locale.c_str(), key);
+        reading.keyOrigin = "--locale " + options.locale;
+        if (options.locale.size() >= LocaleBufferSize)
+            reading.keyOrigin += ", too long: the default";
+    } else {
+        ReadLanguageKey(key);
+        reading.keyOrigin = RegistryOrigin();
+    }
+    reading.languageKey = key;
 }
 
-// Reads the list as installseq does and plans it; the exit code.
-int PlanList(const PlannerOptions& options) {
-    std::string ini = options.ini;
+// The list's name and bytes, and how to read them; the exit code on failure,
+// else -1.
+int ReadList(const PlannerOptions& options, std::string& ini, std::string& data,
+             ListReading& reading) {
+    ini = options.ini;
 #ifdef _WIN32
     if (ini.empty()) ini = ProfileFile;
 #else
@@ -79,30 +88,24 @@ int PlanList(const PlannerOptions& options) {
         if (!std::filesystem::is_directory(options.root, error))
             return FileError(options.root, "is not a folder");
     }
-    PlanInput input;
-    input.root = options.root;
-    input.bits = options.bits;
-    input.codePage = options.codePage;
-    ProfileSetCodePage(options.codePage);
-    std::string reason, profileFile;
-    if (!ReadListFile(ini, input.data, reason) ||
-        !ServeToProfileFunctions(ini, input.data, profileFile, reason))
-        return FileError(ini, reason);
+    reading.root = options.root;
+    reading.bits = options.bits;
+    reading.codePage = options.codePage;
+    std::string reason;
+    if (!ReadListFile(ini, data, reason)) return FileError(ini, reason);
+    TakeLanguageKey(options, reading);
+    return -1;
+}
 
-    char key[LanguageKeyCapacity + 1];
-    if (options.haveLocale) {
-        LanguageKeyFromLocale(options.locale.c_str(), key);
-        input.keyOrigin = "--locale " + options.locale;
-        if (options.locale.size() >= LocaleBufferSize) input.keyOrigin += ", too long: the default";
-    } else {
-        ReadLanguageKey(key);
-        input.keyOrigin = RegistryOrigin();
-    }
-    ReadInstallList(profileFile.c_str(), key, input.list, &input.source);
-    ForgetProfileCopy();
-    if (!input.root.empty()) SeeTheDiskAsItIs();
-
-    const Plan plan = MakePlan(input);
+// Reads the list as installseq does and plans it; the exit code.
+int PlanList(const PlannerOptions& options) {
+    std::string ini, data, reason;
+    ListReading reading;
+    const int failed = ReadList(options, ini, data, reading);
+    if (failed >= 0) return failed;
+    ListPlan planned;
+    if (!PlanListBytes(ini, data, reading, planned, reason)) return FileError(ini, reason);
+    const Plan& plan = planned.plan;
     const std::string out =
         options.json ? PlanJson(plan) : "install list  " + ini + "\n" + PlanText(plan);
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -111,6 +114,88 @@ int PlanList(const PlannerOptions& options) {
         return 2;
     }
     return plan.warnings.empty() ? 0 : 1;
+}
+
+// installwait as the mended Paths name it: --installwait, or with --root the
+// one in the image's C:\sysprep; false on bad usage.
+bool TakeInstallwait(const PlannerOptions& options, FixSettings& settings, std::string& error) {
+    settings.codePage = options.codePage;
+    if (!options.installwait.empty()) {
+        settings.installwait = InstallwaitNamed(options.installwait, error);
+        return error.empty();
+    }
+    if (!options.root.empty())
+        settings.installwait = InstallwaitInImage(options.root, options.bits, options.codePage,
+                                                  settings.noInstallwait);
+    return true;
+}
+
+// The mended list to the standard output, byte for byte.
+bool WriteToStandardOutput(const std::string& data) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::fwrite(data.data(), 1, data.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The mended list to a file: through a temporary file beside it, renamed over
+// it once whole, so that a failure leaves the file as it was.
+bool WriteToFile(const std::string& name, const std::string& data, std::string& reason) {
+    const std::string temporary = name + ".installplan-new";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        reason = "cannot create " + temporary + " beside it: " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    const bool closed = std::fclose(out) == 0;
+#ifdef _WIN32
+    const bool renamed = written && closed &&
+                         MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+#else
+    const bool renamed = written && closed && std::rename(temporary.c_str(), name.c_str()) == 0;
+#endif
+    if (!renamed) {
+        reason = written && closed ? "cannot put the new file in its place"
+                                   : "cannot write " + temporary;
+        std::remove(temporary.c_str());
+    }
+    return renamed;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
+    if (error) return a == b;
+    return left == std::filesystem::weakly_canonical(b, error) && !error;
+}
+
+// Reads the list, mends it and writes it out; the exit code.
+int MendList(const PlannerOptions& options) {
+    FixSettings settings;
+    std::string ini, data, reason;
+    if (!TakeInstallwait(options, settings, reason)) return UsageError(reason);
+    ListReading reading;
+    const int failed = ReadList(options, ini, data, reading);
+    if (failed >= 0) return failed;
+    if (!options.output.empty() && SameFile(options.output, ini))
+        return UsageError("--output names the install list itself; --fix never changes it in "
+                          "place: write to another file");
+    const ListPlanner planner = [&](const std::string& text, ListPlan& planned,
+                                    std::string& why) {
+        return PlanListBytes(text == data ? ini : "", text, reading, planned, why);
+    };
+    FixedList fixed;
+    if (!FixList(data, planner, settings, fixed, reason)) return FileError(ini, reason);
+    const bool written = options.output.empty() ? WriteToStandardOutput(fixed.data)
+                                                : WriteToFile(options.output, fixed.data, reason);
+    if (!written)
+        return FileError(options.output.empty() ? "the standard output" : options.output,
+                         reason.empty() ? "cannot write the mended list" : reason);
+    std::fputs(FixSummary(fixed).c_str(), stderr);
+    return fixed.changes.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -129,7 +214,7 @@ int main(int argc, char** argv) {
             std::printf("installplan %s\n", INSTALLSEQ_VERSION);
             return 0;
         }
-        return PlanList(options);
+        return options.fix ? MendList(options) : PlanList(options);
     } catch (const std::exception& failure) {
         ForgetProfileCopy();
         std::fprintf(stderr, "installplan: stopped by an internal error (%s)\n", failure.what());

@@ -5,6 +5,8 @@
 const char PlannerUsage[] =
     "usage: installplan [--ini FILE] [--locale VALUE] [--root DIR] [--bits 32|64]\n"
     "                   [--codepage N] [--json]\n"
+    "       installplan --fix [--output FILE] [--installwait PATH] [--ini FILE]\n"
+    "                   [--locale VALUE] [--root DIR] [--bits 32|64] [--codepage N]\n"
     "       installplan --version | --help\n"
     "\n"
     "Shows what installseq will do with an install list, before anything runs: the\n"
@@ -70,8 +72,28 @@ const char PlannerUsage[] =
     "  --version       print installplan's version\n"
     "  --help          show this text\n"
     "\n"
+    "  --fix           write the list mended to the standard output, with every\n"
+    "                  change installplan is sure of and nothing else: quotes\n"
+    "                  doubled where the reading removes them, a comment at the\n"
+    "                  end of a value moved to a line of its own, a Title in\n"
+    "                  lower case, the missing silent and no-restart switches of a\n"
+    "                  known installer, and installwait before an item that would\n"
+    "                  cost a minute of searching (when installwait is known:\n"
+    "                  --installwait, or --root with sysprep\\installwait.exe in\n"
+    "                  the image). All other bytes stay as they are: comments,\n"
+    "                  blank lines, line ends, the encoding. A change that would\n"
+    "                  make a Path longer than 255 characters is not made. Each\n"
+    "                  change, and each one left out, is a line on the standard\n"
+    "                  error. The input is never changed in place. Not with --json.\n"
+    "  --output FILE   with --fix: write the mended list to FILE instead (through\n"
+    "                  a temporary file beside it; never the --ini file itself)\n"
+    "  --installwait PATH  with --fix: installwait's program as the machine names\n"
+    "                  it (C:\\sysprep\\installwait.exe), written before the Path of\n"
+    "                  an item that would cost the minute\n"
+    "\n"
     "Exit code: 0 when nothing was found, 1 when there are warnings, 2 for bad usage\n"
-    "or a file that cannot be read.\n";
+    "or a file that cannot be read. With --fix: 0 when nothing was changed, 1 when\n"
+    "something was, 2 for bad usage, a file that cannot be read or written.\n";
 
 namespace {
 
@@ -104,6 +126,12 @@ bool TakeValue(const std::string& option, const std::string& value, PlannerOptio
     } else if (option == "--bits") {
         options.bits = value == "32" ? 32 : value == "64" ? 64 : 0;
         if (!options.bits) error = "--bits takes 32 or 64, not " + value;
+    } else if (option == "--output") {
+        options.output = value;
+        if (value.empty()) error = "--output needs a file";
+    } else if (option == "--installwait") {
+        options.installwait = value;
+        if (value.empty()) error = "--installwait needs installwait's path";
     } else if (option == "--codepage") {
         options.codePage = AllDigits(value) ? unsigned(std::stoul(value)) : 0;
         if (!FindSingleByteCodePage(options.codePage))
@@ -116,7 +144,8 @@ bool TakeValue(const std::string& option, const std::string& value, PlannerOptio
 }  // namespace
 
 bool ReadOptions(int argc, char** argv, PlannerOptions& options, std::string& error) {
-    static const char* const withValue[] = {"--ini", "--locale", "--root", "--bits", "--codepage"};
+    static const char* const withValue[] = {"--ini",      "--locale", "--root",       "--bits",
+                                            "--codepage", "--output", "--installwait"};
     std::string seen;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -128,8 +157,8 @@ bool ReadOptions(int argc, char** argv, PlannerOptions& options, std::string& er
             options.action = PlannerOptions::Action::Version;
             return true;
         }
-        if (arg == "--json") {
-            options.json = true;
+        if (arg == "--json" || arg == "--fix") {
+            (arg == "--json" ? options.json : options.fix) = true;
             continue;
         }
         bool known = false;
@@ -149,5 +178,11 @@ bool ReadOptions(int argc, char** argv, PlannerOptions& options, std::string& er
         }
         if (!TakeValue(arg, argv[++i], options, error)) return false;
     }
-    return true;
+    if (options.fix && options.json)
+        error = "--json prints a plan; --fix writes the list mended (give one of them)";
+    else if (!options.fix && !options.output.empty())
+        error = "--output goes with --fix";
+    else if (!options.fix && !options.installwait.empty())
+        error = "--installwait goes with --fix";
+    return error.empty();
 }

@@ -10,6 +10,10 @@ struct PlannerOptions {
     bool haveLocale = false;
     std::string root;  // empty: no program checks
     bool json = false;
+    // --fix: the list mended, to the standard output or to `output`.
+    bool fix = false;
+    std::string output;       // empty: the standard output
+    std::string installwait;  // --installwait: installwait as the image names it
     int bits = 32;
     unsigned codePage = 1252;
 };

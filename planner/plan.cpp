@@ -26,6 +26,8 @@ long long HalfSecondsOf(const PlannedItem& item) {
         case FollowUp::None:
             break;
         case FollowUp::NotKnown:
+            half += MinuteUnlessInstallShield(item) ? 1 + 120 : 1;
+            break;
         case FollowUp::Installwait:
             half += 1;
             break;
@@ -54,7 +56,8 @@ Plan MakePlan(const PlanInput& input) {
     const ListSection* tagSection = FindSection(file, TagSectionName);
     const ListSection* listSection =
         input.source.TagTooLong ? nullptr : FindSection(file, input.source.ListSection);
-    const CheckContext context{input, file, tagSection, listSection, image.get(), plan.warnings};
+    const CheckContext context{input,       file,          tagSection, listSection,
+                               image.get(), plan.warnings, plan.notes};
 
     CheckFileText(context);
     CheckList(context);
@@ -68,7 +71,11 @@ Plan MakePlan(const PlanInput& input) {
         item.time = read.Time;
         CheckProgram(context, ItemCommand(item), item);
         if (IsInstallwait(item)) CheckWait(context, item);
-        else CheckInstaller(context, ItemCommand(item), item);
+        else {
+            const CheckedCommand command = ItemCommand(item);
+            CheckInstaller(context, command, item);
+            CheckShell(context, command, item);
+        }
         item.followUp = FollowUpOf(context, item);
         CheckItemValues(context, item);
         halfSeconds += HalfSecondsOf(item);

@@ -15,10 +15,21 @@
 #include "config/install_list.h"
 #include "planner/engine.h"
 
+// A change to the list's text that mends what a warning found, made by
+// installplan --fix; only changes that are sure carry one.
+struct PlanFix {
+    std::string key;    // the key whose value changes, as the list names it ("Path4")
+    std::string value;  // the value to write: reading it gives what installseq should get
+    // A comment that moves to a line of its own just above the key's line
+    // (";" and its text); empty: none.
+    std::string commentLine;
+};
+
 struct PlanWarning {
     int item;  // 0: about the whole file
     std::string code;
     std::string message;
+    std::optional<PlanFix> fix;
 };
 
 // Whether a command line starts a program.
@@ -40,6 +51,15 @@ struct StartedProgram {
     std::filesystem::path imageFile;  // with --root: the program's file here; empty: not found
     InstallerEngine engine = InstallerEngine::Unknown;
     EngineSource engineSource = EngineSource::None;
+    // An InstallShield setup's kind, where its file tells it.
+    InstallShieldKind engineKind = InstallShieldKind::Unknown;
+    // The command line as it would be written in the Path (what follows
+    // "PathN=", installwait and its options included) with the switches
+    // added that the installer lacks to run silently and without restarting
+    // the machine; empty when the engine is unknown, nothing is missing, or
+    // what to add cannot be said for sure. The program and every argument
+    // stay as written; the line may pass the 255 characters a Path holds.
+    std::string quietLine;
     // It never shows a window of class InstallShield_Win (an installer of
     // another engine, a program of Windows, a batch file).
     bool showsNoInstallerWindow = false;
@@ -96,6 +116,13 @@ inline bool SearchesInVain(FollowUp followUp) {
     return followUp == FollowUp::NoWindow || followUp == FollowUp::TitleNeverMatches;
 }
 
+// Whether the estimate counts the minute for an item whose follow-up is not
+// known: every program costs it unless it shows an InstallShield_Win window,
+// and only an InstallShield setup is known to.
+inline bool MinuteUnlessInstallShield(const PlannedItem& item) {
+    return item.followUp == FollowUp::NotKnown && item.engine != InstallerEngine::InstallShield;
+}
+
 struct Plan {
     std::string languageKey;
     std::string keyOrigin;
@@ -104,6 +131,9 @@ struct Plan {
     std::int32_t num;
     std::vector<PlannedItem> items;
     std::vector<PlanWarning> warnings;
+    // What is worth knowing but changes nothing in the run: no warning, and
+    // no failing exit code.
+    std::vector<PlanWarning> notes;
     double estimatedSeconds;
 };
 

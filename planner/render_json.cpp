@@ -47,6 +47,15 @@ Json FollowUpOf(const PlannedItem& item) {
     return SearchesInVain(item.followUp) ? Json("vain-minute") : Json(nullptr);
 }
 
+// A warning or a note: its item (null: the whole file), code and message.
+Json Finding(const PlanWarning& finding) {
+    Json entry;
+    entry["item"] = finding.item ? Json(finding.item) : Json(nullptr);
+    entry["code"] = Bytes(finding.code);
+    entry["message"] = Bytes(finding.message);
+    return entry;
+}
+
 }  // namespace
 
 std::string PlanJson(const Plan& plan) {
@@ -66,18 +75,27 @@ std::string PlanJson(const Plan& plan) {
         entry["program"] = ProgramOf(item);
         entry["starts"] = StartsOf(item);
         entry["engine"] = EngineOf(item);
+        // Only for an InstallShield setup whose kind its file tells.
+        if (item.engineSource != EngineSource::None && InstallShieldKindName(item.engineKind))
+            entry["engine_kind"] = InstallShieldKindName(item.engineKind);
+        entry["quiet_line"] = item.quietLine.empty() ? Json(nullptr) : Bytes(item.quietLine);
         entry["installwait"] = WaitOf(item);
         entry["follow_up"] = FollowUpOf(item);
         out["items"].push_back(entry);
     }
     out["warnings"] = Json::array();
     for (const PlanWarning& w : plan.warnings) {
-        Json entry;
-        entry["item"] = w.item ? Json(w.item) : Json(nullptr);
-        entry["code"] = Bytes(w.code);
-        entry["message"] = Bytes(w.message);
+        Json entry = Finding(w);
+        if (w.fix)
+            entry["fix"] = {{"key", Bytes(w.fix->key)},
+                            {"value", Bytes(w.fix->value)},
+                            {"comment_line", w.fix->commentLine.empty()
+                                                 ? Json(nullptr)
+                                                 : Bytes(w.fix->commentLine)}};
         out["warnings"].push_back(entry);
     }
+    out["notes"] = Json::array();
+    for (const PlanWarning& note : plan.notes) out["notes"].push_back(Finding(note));
     out["estimated_seconds"] = plan.estimatedSeconds;  // whole half seconds
     return JsonLine(out) + "\n";
 }

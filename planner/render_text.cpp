@@ -56,17 +56,27 @@ std::string FollowUpLine(const PlannedItem& item) {
                        ? "a minute in vain: installwait's window does not match the title"
                        : "a minute in vain: installwait cannot hand it over (the title has "
                          "upper-case letters)";
-        case FollowUp::None:
         case FollowUp::NotKnown:
+            if (MinuteUnlessInstallShield(item))
+                return "a minute, unless the program is an InstallShield setup whose window's "
+                       "title holds the title";
+            break;
+        case FollowUp::None:
             break;
     }
     return "";
 }
 
-// Where the engine was told from; empty when it was not told.
+// Where the engine was told from, and an InstallShield setup's kind; empty
+// when it was not told.
 std::string EngineLine(const StartedProgram& item) {
     if (item.engineSource == EngineSource::None) return "";
-    return std::string(EngineName(item.engine)) +
+    std::string kind;
+    if (item.engineKind == InstallShieldKind::InstallScript)
+        kind = ", an InstallScript setup";
+    else if (item.engineKind == InstallShieldKind::Msi)
+        kind = ", a setup around a Windows Installer package";
+    return std::string(EngineName(item.engine)) + kind +
            (item.engineSource == EngineSource::Command ? " (from the command: msiexec)"
                                                        : " (from the program's file)");
 }
@@ -82,10 +92,11 @@ std::string ItemList(const std::vector<int>& numbers) {
 
 // What the estimate holds, and what it cannot count.
 std::string EstimateLines(const Plan& plan) {
-    std::vector<int> inVain, notHandedOver, handedOver, waiting, cutOff;
+    std::vector<int> inVain, notHandedOver, handedOver, waiting, cutOff, engineUnknown;
     for (const PlannedItem& item : plan.items) {
         if (item.wait && SearchesInVain(item.followUp)) notHandedOver.push_back(item.number);
         else if (item.followUp == FollowUp::NoWindow) inVain.push_back(item.number);
+        if (MinuteUnlessInstallShield(item)) engineUnknown.push_back(item.number);
         if (item.followUp == FollowUp::Installwait) handedOver.push_back(item.number);
         if (item.waitsForAClick && item.starts != Starts::No)
             (item.wait && item.wait->timeLimitSeconds > 0 ? cutOff : waiting)
@@ -101,6 +112,13 @@ std::string EstimateLines(const Plan& plan) {
         out += "  " + Seconds(60.0 * inVain.size()) + " s of it: the search after " +
                ItemList(inVain) + ", whose installer" + (inVain.size() == 1 ? " shows" : "s show") +
                " no such window\n";
+    if (!engineUnknown.empty())
+        out += "  " + Seconds(60.0 * engineUnknown.size()) + " s of it: the search after " +
+               ItemList(engineUnknown) + ", whose program" +
+               (engineUnknown.size() == 1 ? " is" : "s are") +
+               " not known to show such a window (less if " +
+               (engineUnknown.size() == 1 ? "it is an InstallShield setup" : "one is an InstallShield setup") +
+               ")\n";
     if (!notHandedOver.empty())
         out += "  " + Seconds(60.0 * notHandedOver.size()) + " s of it: the search after " +
                ItemList(notHandedOver) + ", which installwait does not hand over\n";
@@ -137,6 +155,8 @@ std::string PlanText(const Plan& plan) {
         out += "  program       " + ProgramLine(item) + "\n";
         const std::string engine = EngineLine(item);
         if (!engine.empty()) out += "  engine        " + engine + "\n";
+        // The Path that makes the installer silent and restart-free.
+        if (!item.quietLine.empty()) out += "  quiet line    " + item.quietLine + "\n";
         out += "  title         " + Quoted(item.title) + "\n";
         out += "  pause         " + PauseLine(item.time) + "\n";
         const std::string followUp = FollowUpLine(item);
@@ -151,6 +171,13 @@ std::string PlanText(const Plan& plan) {
         for (const PlanWarning& w : plan.warnings)
             out += "  " + (w.item ? "item " + std::to_string(w.item) : std::string("file")) +
                    "  " + w.code + ": " + w.message + "\n";
+    }
+    if (!plan.notes.empty()) {
+        out += std::to_string(plan.notes.size()) + " note" + (plan.notes.size() == 1 ? "" : "s") +
+               " (no warnings: the run is the same):\n";
+        for (const PlanWarning& note : plan.notes)
+            out += "  " + (note.item ? "item " + std::to_string(note.item) : std::string("file")) +
+                   "  " + note.code + ": " + note.message + "\n";
     }
     return out + EstimateLines(plan);
 }

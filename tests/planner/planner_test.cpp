@@ -84,6 +84,10 @@ std::string List(const std::string& lines, int num = 1) {
            "\nPath1=C:\\setup\\a.exe /s\nTitle1=acme\nTime1=2\n" + lines;
 }
 
+// What the first item of List() adds to an estimate: its pause of 2 s, and a
+// minute of searching, since a.exe is not known to show an InstallShield window.
+const double FirstItem = 2 + 60.5;
+
 // The good first item, then one item for each command line given (titles
 // in lower case, no pause).
 std::string ListOf(const std::vector<std::string>& paths) {
@@ -143,6 +147,8 @@ struct WarningCase {
     std::vector<std::string> codes;  // sorted "item:code"
     const char* gets = nullptr;      // the command line installseq gets for the last item
     double estimate = -1;            // the estimated seconds, where the case is about them
+    // Sorted "Key=value" of the warnings' fixes, where the case is about them.
+    std::vector<std::string> fixes = {};
 };
 
 void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
@@ -168,6 +174,11 @@ TEST_P(WarningTest, FindsExactlyTheseWarnings) {
     if (c.estimate >= 0) {
         EXPECT_EQ(plan["estimated_seconds"], c.estimate);
     }
+    std::vector<std::string> fixes;
+    for (const Json& w : plan["warnings"])
+        if (w.contains("fix")) fixes.push_back(Text(w["fix"]["key"]) + "=" + Text(w["fix"]["value"]));
+    std::sort(fixes.begin(), fixes.end());
+    if (!c.fixes.empty()) EXPECT_EQ(fixes, c.fixes);
 }
 
 const std::string Long300(300, 'p');
@@ -186,9 +197,77 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"PathEmpty", List("Path2=\nTitle2=b\n", 2), {}, {"2:path-missing"}},
         WarningCase{"PathTruncated", List("Path2=C:\\" + Long300 + ".exe\nTitle2=b\n", 2), {},
                     {"2:path-truncated"}},
+        // Quotes around a whole line that works once they are gone: the fix
+        // quotes the program alone (and doubles the outer pair where the
+        // line then ends in a quote, for the reading to remove), and is read
+        // back as meant.
+        WarningCase{"QuotesAroundAWorkingLine",
+                    List("Path2=\"C:\\sysprep\\Setup Files\\setup.exe /s\"\nTitle2=b\n", 2), {},
+                    {"2:quotes-stripped"}, "C:\\sysprep\\Setup Files\\setup.exe /s", -1,
+                    {"Path2=\"C:\\sysprep\\Setup Files\\setup.exe\" /s"}},
+        WarningCase{"QuotesStrippedTakeAnArgumentsQuote",
+                    List("Path2=\"C:\\sysprep\\Setup Files\\setup.exe /s /v\"/qn\"\nTitle2=b\n", 2),
+                    {}, {"2:quotes-stripped"}, "C:\\sysprep\\Setup Files\\setup.exe /s /v\"/qn", -1,
+                    {"Path2=\"\"C:\\sysprep\\Setup Files\\setup.exe\" /s /v\"/qn\"\""}},
+        WarningCase{"QuotesStrippedAroundAResponseFile",
+                    List("Path2=\"C:\\sysprep\\Setup Files\\setup.exe /s /f1\"C:\\sysprep\\s.iss\"\"\n"
+                         "Title2=b\n", 2),
+                    {}, {"2:quotes-stripped"}, nullptr, -1,
+                    {"Path2=\"\"C:\\sysprep\\Setup Files\\setup.exe\" /s /f1\"C:\\sysprep\\s.iss\"\""}},
+        WarningCase{"FixedLineIsReadAsMeant",
+                    List("Path2=\"\"C:\\sysprep\\Setup Files\\setup.exe\" /s /v\"/qn\"\"\nTitle2=b\n",
+                         2),
+                    {}, {}, "\"C:\\sysprep\\Setup Files\\setup.exe\" /s /v\"/qn\""},
+        // Unquoted, the line works; the advice keeps it working.
+        WarningCase{"UnquotedSpacesBeforeAQuotedArgument",
+                    List("Path2=C:\\sysprep\\Setup Files\\setup.exe /s /v\"/qn\"\nTitle2=b\n", 2), {},
+                    {"2:path-unquoted-spaces"}, nullptr, -1,
+                    {"Path2=\"\"C:\\sysprep\\Setup Files\\setup.exe\" /s /v\"/qn\"\""}},
+        // The doubled quotes of the old advice: the quotes hold the arguments.
+        WarningCase{"QuotesHoldTheArguments",
+                    List("Path2=\"\"C:\\sysprep\\Setup Files\\setup.exe /s\"\"\nTitle2=b\n", 2), {},
+                    {"2:quotes-hold-arguments"}, nullptr, FirstItem,
+                    {"Path2=\"C:\\sysprep\\Setup Files\\setup.exe\" /s"}},
+        // Windows finds the package past My.exe and cannot start it.
+        WarningCase{"PackageInAFolderWithABlank",
+                    List("Path2=C:\\sysprep\\My Apps\\app.msi /qn\nTitle2=b\n", 2), {},
+                    {"2:not-a-program"}, nullptr, FirstItem},
+        WarningCase{"QuotedPackageInAFolderWithABlank",
+                    List("Path2=\"C:\\sysprep\\My Apps\\app.msi\" /qn\nTitle2=b\n", 2), {},
+                    {"2:not-a-program"}, nullptr, FirstItem},
+        // start and call are cmd's, not programs.
+        WarningCase{"StartIsACommandOfCmd", List("Path2=start /wait C:\\x\\y.exe\nTitle2=b\n", 2),
+                    {}, {"2:shell-command"}, nullptr, FirstItem,
+                    {"Path2=cmd /c start /wait C:\\x\\y.exe"}},
+        WarningCase{"CallIsACommandOfCmd", List("Path2=CALL C:\\x\\y.bat\nTitle2=b\n", 2), {},
+                    {"2:shell-command"}, nullptr, -1, {"Path2=cmd /c CALL C:\\x\\y.bat"}},
+        // What cmd /c runs is checked as an item's command.
+        WarningCase{"NotSilentThroughCmd",
+                    List("Path2=cmd /c msiexec /i C:\\x\\a.msi /norestart\nTitle2=b\n", 2), {},
+                    {"2:installer-not-silent", "2:no-installer-window"}},
+        WarningCase{"NotSilentThroughCmdQuoted",
+                    List("Path2=cmd /s /c \"msiexec /i \"C:\\x y\\a.msi\" /norestart\"\nTitle2=b\n",
+                         2),
+                    {}, {"2:installer-not-silent", "2:no-installer-window"}},
+        WarningCase{"CmdSwitchesWrittenTogether",
+                    List("Path2=cmd /q/d/c msiexec /i C:\\x\\a.msi /norestart\nTitle2=b\n", 2), {},
+                    {"2:installer-not-silent", "2:no-installer-window"}},
+        WarningCase{"PackageOpenedByCmd", List("Path2=cmd /c C:\\x\\a.msi\nTitle2=b\n", 2), {},
+                    {"2:installer-not-silent", "2:no-installer-window"}},
+        WarningCase{"SilentThroughCmd",
+                    List("Path2=cmd /c msiexec /i C:\\x\\a.msi /qn /norestart\nTitle2=b\n", 2), {},
+                    {"2:no-installer-window"}},
+        // Milliseconds meant: over half an hour.
+        WarningCase{"PauseInMilliseconds", List("Path2=b.exe\nTitle2=b\nTime2=2000\n", 2), {},
+                    {"2:time-too-large"}},
+        WarningCase{"PauseOfTenMinutes", List("Path2=b.exe\nTitle2=b\nTime2=600\n", 2), {}, {}},
+        // Every program but an InstallShield setup costs the minute.
+        WarningCase{"UnknownProgramsCostTheMinute", List("Path2=b.exe\nTitle2=b\nTime2=0\n", 2), {},
+                    {}, nullptr, 2 + 2 * 60.5},
         WarningCase{"UnquotedSpaces",
                     List("Path2=C:\\Program Files\\Acme\\setup.exe /s\nTitle2=b\n", 2), {},
-                    {"2:path-unquoted-spaces"}},
+                    {"2:path-unquoted-spaces"}, nullptr, -1,
+                    {"Path2=\"C:\\Program Files\\Acme\\setup.exe\" /s"}},
         // The program is cmd; the blank separates its arguments.
         WarningCase{"BlankBeforeArguments", List("Path2=cmd /c C:\\x\\y.cmd\nTitle2=b\n", 2), {},
                     {"2:no-installer-window"}},
@@ -244,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:quotes-stripped"}, "C:\\setup\\setup.exe\" /s /v\"/qn"},
         WarningCase{"QuotesStrippedLeaveBlanks",
                     List("Path2=\"C:\\Program Files\\b.exe\"\nTitle2=b\n", 2), {},
-                    {"2:quotes-stripped"}, "C:\\Program Files\\b.exe"},
+                    {"2:quotes-stripped"}, "C:\\Program Files\\b.exe", -1,
+                    {"Path2=\"\"C:\\Program Files\\b.exe\"\""}},
         WarningCase{"QuotesStrippedHarmless", List("Path2=\"C:\\setup\\b.exe\"\nTitle2=b\n", 2),
                     {}, {}, "C:\\setup\\b.exe"},
         WarningCase{"QuotesDoubledAsTheFix",
@@ -293,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2:no-installer-window"}},
         WarningCase{"DotInFolderBeforeTheBlank",
                     List("Path2=C:\\Acme.Tools v2\\setup.exe /s\nTitle2=b\n", 2), {},
-                    {"2:path-unquoted-spaces"}},
+                    {"2:path-unquoted-spaces"}, nullptr, -1,
+                    {"Path2=\"C:\\Acme.Tools v2\\setup.exe\" /s"}},
         // Text that is not ANSI.
         WarningCase{"Utf8WithoutMark", List("Path2=C:\\M\xC3\xBCller\\b.exe\nTitle2=b\n", 2), {},
                     {"0:not-ansi"}},
@@ -318,22 +399,22 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"PackagesAreNoPrograms",
                     ListOf({"C:\\setup\\b.msi /qn", "C:\\setup\\fix.MSP", "C:\\setup\\kb.msu",
                             "C:\\setup\\pkg.msi.", "\"C:\\My Files\\b.msi\" /qn"}),
-                    {}, Each(2, 6, "not-a-program"), nullptr, 2.5},
+                    {}, Each(2, 6, "not-a-program"), nullptr, FirstItem},
         WarningCase{"ScriptsAreNoPrograms",
                     ListOf({"C:\\setup\\s.ps1 -Force", "C:\\setup\\s.vbs", "C:\\setup\\s.js",
                             "C:\\setup\\s.wsf"}),
-                    {}, Each(2, 5, "not-a-program"), nullptr, 2.5},
+                    {}, Each(2, 5, "not-a-program"), nullptr, FirstItem},
         WarningCase{"DocumentsAndArchivesAreNoPrograms",
                     ListOf({"C:\\setup\\hide.reg", "C:\\setup\\readme.txt", "C:\\setup\\a.zip",
                             "C:\\setup\\a.cab", "C:\\setup\\Setup.lnk"}),
-                    {}, Each(2, 6, "not-a-program"), nullptr, 2.5},
+                    {}, Each(2, 6, "not-a-program"), nullptr, FirstItem},
         // A batch file runs through cmd, whose window is no installer's; a
         // program without an extension, or with an unusual one, is started.
         WarningCase{"BatchFilesRunThroughCmd",
                     ListOf({"C:\\setup\\b.bat", "C:\\setup\\b.CMD /quiet"}), {},
-                    Each(2, 3, "no-installer-window"), nullptr, 2.5 + 2 * 60.5},
+                    Each(2, 3, "no-installer-window"), nullptr, FirstItem + 2 * 60.5},
         WarningCase{"OtherNamesStart", ListOf({"C:\\setup\\tool", "C:\\setup\\tool.dat"}), {},
-                    {}, nullptr, 3.5},
+                    {}, nullptr, 3 * 60.5 + 2},
 
         // msiexec: every quiet display option, in its spellings; each item
         // costs the minute after msiexec, counted once with a title that never
@@ -347,17 +428,19 @@ INSTANTIATE_TEST_SUITE_P(
                             "msiexec /x C:\\s\\b.msi /passive", "msiexec /i C:\\s\\b.msi /QUIET",
                             "msiexec /qn /i C:\\s\\b.msi", "msiexec /i\"C:\\s\\b.msi\" /qn",
                             "C:\\Windows\\System32\\msiexec.exe /update C:\\s\\b.msp /qn"}),
-                    {}, Sorted(Each(2, 16, "no-installer-window")), nullptr, 2.5 + 15 * 60.5},
+                    {}, Both(Each(2, 16, "may-restart"), Each(2, 16, "no-installer-window")), nullptr,
+                    FirstItem + 15 * 60.5},
         WarningCase{"MsiexecMinuteCountedOnce",
-                    List("Path2=msiexec /i C:\\s\\b.msi /qn\nTitle2=Acme\nTime2=0\n", 2), {},
-                    {"2:no-installer-window", "2:title-uppercase"}, nullptr, 2.5 + 60.5},
+                    List("Path2=msiexec /i C:\\s\\b.msi /qn /norestart\nTitle2=Acme\nTime2=0\n", 2),
+                    {}, {"2:no-installer-window", "2:title-uppercase"}, nullptr, FirstItem + 60.5},
         WarningCase{"MsiexecNotQuiet",
                     ListOf({"msiexec /i C:\\s\\b.msi", "msiexec /i C:\\s\\b.msi /qf",
                             "msiexec /i C:\\s\\b.msi /qn+", "msiexec /i C:\\s\\b.msi /qb+!",
                             "msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101}",
                             "msiexec /i C:\\s\\b.msi /qn /qf", "msiexec /i C:\\s\\b.msi QN=1"}),
                     {},
-                    Both(Each(2, 8, "installer-not-silent"), Each(2, 8, "no-installer-window"))},
+                    Sorted(Both(Both(Each(2, 8, "installer-not-silent"), Each(2, 8, "may-restart")),
+                                Each(2, 8, "no-installer-window")))},
         // Without an action msiexec shows its usage, which waits for a click.
         WarningCase{"MsiexecWithoutAction",
                     ListOf({"msiexec C:\\s\\b.msi /qn", "msiexec /qn", "msiexec /? /qn",
@@ -366,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Both(Each(2, 5, "installer-not-silent"), Each(2, 5, "no-installer-window"))},
         WarningCase{"Wusa",
                     ListOf({"wusa C:\\s\\kb.msu", "wusa C:\\s\\kb.msu /QUIET /norestart"}), {},
-                    Sorted({"2:installer-not-silent", "2:no-installer-window",
+                    Sorted({"2:installer-not-silent", "2:may-restart", "2:no-installer-window",
                             "3:no-installer-window"})},
         // Script hosts and programs of Windows show no installer window; a
         // program of the same name elsewhere is someone else's.
@@ -375,35 +458,35 @@ INSTANTIATE_TEST_SUITE_P(
                             "regedit /s C:\\s\\a.reg",
                             "C:\\Windows\\SysWOW64\\reg.exe add HKLM\\Software\\Acme /f",
                             "C:\\setup\\regedit.exe /s C:\\s\\a.reg"}),
-                    {}, Each(2, 5, "no-installer-window"), nullptr, 2.5 + 4 * 60.5 + 0.5},
+                    {}, Each(2, 5, "no-installer-window"), nullptr, FirstItem + 5 * 60.5},
 
         // installwait runs the command after its options and hands the item
         // over with a window titled from the list's Titles: no minute after
         // msiexec, a batch file or wusa, only the first search's 0.5 s.
         WarningCase{"InstallwaitHandsOver",
-                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn",
+                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn /norestart",
                             "\"C:\\Setup Tools\\installwait.exe\" C:\\s\\b.bat",
-                            "installwait --time-limit 600 -- wusa C:\\s\\kb.msu /quiet"}),
-                    {}, {}, nullptr, 2.5 + 3 * 0.5},
+                            "installwait --time-limit 600 -- wusa C:\\s\\kb.msu /quiet /norestart"}),
+                    {}, {}, nullptr, FirstItem + 3 * 0.5},
         // A Title with upper-case letters is left out of the window's title:
         // nothing is handed over, and the item costs the minute.
         WarningCase{"InstallwaitUpperCaseTitle",
-                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn\n"
+                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn /norestart\n"
                          "Title2=Acme\nTime2=0\n", 2),
-                    {}, {"2:title-uppercase"}, nullptr, 2.5 + 60.5},
+                    {}, {"2:title-uppercase"}, nullptr, FirstItem + 60.5},
         // --title names the window; the Title must be in it, folded.
         WarningCase{"InstallwaitTitleOption",
                     List("Path2=C:\\sysprep\\installwait.exe --title \"Acme Notes Setup\" msiexec "
-                         "/i C:\\s\\b.msi /qn\nTitle2=notes setup\nTime2=0\n"
+                         "/i C:\\s\\b.msi /qn /norestart\nTitle2=notes setup\nTime2=0\n"
                          "Path3=C:\\sysprep\\installwait.exe --title=Setup msiexec /i C:\\s\\b.msi "
-                         "/qn\nTitle3=notes\nTime3=0\n", 3),
-                    {}, {"3:installwait-title-mismatch"}, nullptr, 2.5 + 0.5 + 60.5},
+                         "/qn /norestart\nTitle3=notes\nTime3=0\n", 3),
+                    {}, {"3:installwait-title-mismatch"}, nullptr, FirstItem + 0.5 + 60.5},
         // A comment after the Title is part of it, and of the window's
         // title too: the item is still followed.
         WarningCase{"InstallwaitTitleWithComment",
-                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn\n"
+                    List("Path2=C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn /norestart\n"
                          "Title2=notes ; the package\nTime2=0\n", 2),
-                    {}, {"2:inline-comment"}, nullptr, 2.5 + 0.5},
+                    {}, {"2:inline-comment"}, nullptr, FirstItem + 0.5},
         // Items with the same Path share one window, titled with their
         // lower-case Titles: the one in upper case is not found in it.
         WarningCase{"InstallwaitSharedPath",
@@ -411,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Path3=C:\\sysprep\\installwait.exe C:\\s\\b.bat\nTitle3=second\nTime3=0\n"
                          "Path4=C:\\sysprep\\installwait.exe C:\\s\\b.bat\nTitle4=Third\nTime4=0\n",
                          4),
-                    {}, {"4:title-uppercase"}, nullptr, 2.5 + 0.5 + 0.5 + 60.5},
+                    {}, {"4:title-uppercase"}, nullptr, FirstItem + 0.5 + 0.5 + 60.5},
         // Bad usage: installwait starts nothing and ends at once.
         WarningCase{"InstallwaitBadUsage",
                     ListOf({"C:\\sysprep\\installwait.exe",
@@ -419,13 +502,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "C:\\sysprep\\installwait.exe --time-limit 0 C:\\s\\b.exe",
                             "C:\\sysprep\\installwait.exe --title",
                             "C:\\sysprep\\installwait.exe --help C:\\s\\b.exe"}),
-                    {}, Each(2, 6, "installwait-usage"), nullptr, 2.5 + 5 * 60.5},
+                    {}, Each(2, 6, "installwait-usage"), nullptr, FirstItem + 5 * 60.5},
         // The command is checked as any Path, its variables expanded; a
         // command that cannot be started is handed over all the same, so
         // that installseq goes on at once. installwait expands variables
         // itself: none is reported as passed as written.
         WarningCase{"InstallwaitCommandChecked",
-                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi",
+                    ListOf({"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /norestart",
                             "C:\\sysprep\\installwait.exe C:\\s\\b.msi /qn",
                             "C:\\sysprep\\installwait.exe %ProgramFiles%\\Acme\\setup.exe /s",
                             "C:\\sysprep\\installwait.exe C:\\s\\b.exe /log %TEMP%\\b.log",
@@ -433,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     Sorted({"2:installer-not-silent", "3:not-a-program", "4:path-unquoted-spaces",
                             "6:unbalanced-quote"}),
-                    nullptr, 2.5 + 5 * 0.5}),
+                    nullptr, FirstItem + 5 * 0.5}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 struct WaitCase {
@@ -457,9 +540,10 @@ TEST_F(PlannerTest, InstallwaitItemsDescribeTheCommandTheyRun) {
     };
     const std::string setup = "\"%ProgramFiles%\\Acme\\setup.exe\" /s";
     const WaitCase cases[] = {
-        {"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn", "notes", {}, "msiexec.exe",
-         true, "msi",
-         wait("msiexec /i C:\\s\\b.msi /qn", "msiexec /i C:\\s\\b.msi /qn", "notes", nullptr),
+        {"C:\\sysprep\\installwait.exe msiexec /i C:\\s\\b.msi /qn /norestart", "notes", {},
+         "msiexec.exe", true, "msi",
+         wait("msiexec /i C:\\s\\b.msi /qn /norestart", "msiexec /i C:\\s\\b.msi /qn /norestart",
+              "notes", nullptr),
          "followed"},
         {"\"C:\\Setup Tools\\installwait.exe\" --title \"Acme Setup\" --time-limit 900 "
          "C:\\s\\setup.exe /s",
@@ -521,19 +605,19 @@ TEST_F(PlannerTest, TheTextShowsWhatInstallwaitRuns) {
     const std::string ini = Write(
         "path.ini",
         List("Path2=C:\\sysprep\\installwait.exe --time-limit 600 %SystemRoot%\\system32\\"
-             "msiexec.exe /i %Media%\\b.msi /qn\nTitle2=acme notes\nTime2=0\n"
+             "msiexec.exe /i %Media%\\b.msi /qn /norestart\nTitle2=acme notes\nTime2=0\n"
              "Path3=msiexec /i C:\\s\\b.msi /qn\nTitle3=b\nTime3=0\n",
              3));
     const RunResult r = Run({"--ini", ini});
     EXPECT_EQ(r.exitCode, 1);
     for (const char* part :
          {"  command line  C:\\sysprep\\installwait.exe --time-limit 600 %SystemRoot%\\system32\\"
-          "msiexec.exe /i %Media%\\b.msi /qn\n"
+          "msiexec.exe /i %Media%\\b.msi /qn /norestart\n"
           "  installwait   C:\\sysprep\\installwait.exe\n"
           "  hand-off      a window titled \"acme notes\" (from the list's Titles)\n"
           "  time limit    600 s\n"
-          "  runs          C:\\Windows\\system32\\msiexec.exe /i %Media%\\b.msi /qn\n"
-          "  written       %SystemRoot%\\system32\\msiexec.exe /i %Media%\\b.msi /qn\n"
+          "  runs          C:\\Windows\\system32\\msiexec.exe /i %Media%\\b.msi /qn /norestart\n"
+          "  written       %SystemRoot%\\system32\\msiexec.exe /i %Media%\\b.msi /qn /norestart\n"
           "                (not known here, left as written: %Media%)\n"
           "  program       C:\\Windows\\system32\\msiexec.exe\n"
           "  engine        msi (from the command: msiexec)\n"
@@ -541,8 +625,12 @@ TEST_F(PlannerTest, TheTextShowsWhatInstallwaitRuns) {
           "  pause         0 s\n"
           "  follow-up     followed to the end of the command through installwait's window\n",
           "  follow-up     a minute in vain: it shows no window of class InstallShield_Win\n",
-          "estimated time beyond the installers' own work: 63.5 s\n",
+          "estimated time beyond the installers' own work: 123.5 s\n",
           "  60.0 s of it: the search after item 3, whose installer shows no such window\n",
+          "  follow-up     a minute, unless the program is an InstallShield setup whose window's "
+          "title holds the title\n",
+          "  60.0 s of it: the search after item 1, whose program is not known to show such a "
+          "window (less if it is an InstallShield setup)\n",
           "  no minute after item 2: installwait hands it over to installseq\n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
@@ -601,8 +689,9 @@ TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     EXPECT_EQ(Text(third["path"]), "");  // Windows strips the default " "
     EXPECT_TRUE(third["program"].is_null());
     EXPECT_EQ(third["starts"], false);
-    // Pauses 2 + 3 + 4, four items start (2 s), two titles never match.
-    EXPECT_EQ(plan["estimated_seconds"], 9 + 2 + 120);
+    // Pauses 2 + 3 + 4, four items start (2 s), two titles never match, and
+    // two programs are not known to show an InstallShield window.
+    EXPECT_EQ(plan["estimated_seconds"], 9 + 2 + 120 + 120);
     // The fields in the order they have always had, the new ones beside them.
     const RunResult r = Run({"--ini", dir_ + "/path.ini", "--json"});
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
@@ -610,12 +699,12 @@ TEST_F(PlannerTest, ReportsTheValuesAsReadAndTheTimeTheRunAdds) {
     for (auto field = ordered.begin(); field != ordered.end(); ++field) fields.push_back(field.key());
     EXPECT_EQ(fields, (std::vector<std::string>{"language_key", "language_key_origin",
                                                 "language_tag", "section", "num", "items",
-                                                "warnings", "estimated_seconds"}));
+                                                "warnings", "notes", "estimated_seconds"}));
     fields.clear();
     const nlohmann::ordered_json& first = ordered["items"][0];
     for (auto field = first.begin(); field != first.end(); ++field) fields.push_back(field.key());
     EXPECT_EQ(fields, (std::vector<std::string>{"number", "path", "title", "time", "program",
-                                                "starts", "engine", "installwait",
+                                                "starts", "engine", "quiet_line", "installwait",
                                                 "follow_up"}));
     EXPECT_TRUE(first["engine"].is_null());  // no --root
     EXPECT_TRUE(first["installwait"].is_null());
@@ -713,7 +802,7 @@ TEST_F(PlannerTest, PlainOutputShowsEveryPart) {
                              "C:\\Program.exe)",
                              "title         \"B\"", "pause         none (-1)", "2 warnings:",
                              "item 2  title-uppercase: ", "item 2  path-unquoted-spaces: ",
-                             "estimated time beyond the installers' own work: 63.0 s"})
+                             "estimated time beyond the installers' own work: 123.0 s"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(r.err, "");
 }
@@ -834,8 +923,9 @@ TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plan["items"][i]["starts"], expected[i]) << i + 1;
     EXPECT_EQ(Text(plan["items"][2]["program"]), "C:\\tools\\run");
     // Item 4 starts nothing; item 5 is on another drive and is not checked;
-    // the registry editor of item 2 shows no installer window (a minute).
-    EXPECT_EQ(plan["estimated_seconds"], 62.5);
+    // the registry editor of item 2 shows no installer window (a minute), and
+    // items 1, 3, 5 and 6 are not known to show one (a minute each).
+    EXPECT_EQ(plan["estimated_seconds"], 5 * 60.5);
 }
 
 // Windows removes the periods at the end of a name when it opens it, and adds
@@ -981,18 +1071,19 @@ struct EngineCase {
 
 TEST_F(EngineImageTest, EachItemsEngineAndWhatItWaitsFor) {
     const EngineCase cases[] = {
-        {"msiexec /i C:\\sysprep\\acme-alpha.msi /qn", "msi", {"no-installer-window"}, true},
-        {"msiexec /i\"c:\\path with blanks\\ACME.MSI\" /qn", "msi", {"no-installer-window"},
+        {"msiexec /i C:\\sysprep\\acme-alpha.msi /qn /norestart", "msi", {"no-installer-window"},
          true},
-        {"msiexec /i C:\\sysprep\\missing.msi /qn", "msi",
+        {"msiexec /i\"c:\\path with blanks\\ACME.MSI\" /qn /norestart", "msi",
+         {"no-installer-window"}, true},
+        {"msiexec /i C:\\sysprep\\missing.msi /qn /norestart", "msi",
          {"no-installer-window", "package-not-found"}, true},
-        {"msiexec /p C:\\sysprep\\acme-alpha.msi;C:\\sysprep\\fix.msp /qn", "msi",
+        {"msiexec /p C:\\sysprep\\acme-alpha.msi;C:\\sysprep\\fix.msp /qn /norestart", "msi",
          {"no-installer-window", "package-not-found"}, true},
         // A package in the current folder, or given by its product code, is
         // not looked for.
-        {"msiexec /i acme-alpha.msi /qn", "msi", {"no-installer-window"}, true},
-        {"msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101} /qn", "msi", {"no-installer-window"},
-         true},
+        {"msiexec /i acme-alpha.msi /qn /norestart", "msi", {"no-installer-window"}, true},
+        {"msiexec /x {4C3D9E10-6A2B-4F57-8E21-7B0C5D3AA101} /qn /norestart", "msi",
+         {"no-installer-window"}, true},
         {"C:\\sysprep\\gamma-setup.exe /S", "nsis", {"no-installer-window"}, true},
         {"C:\\sysprep\\gamma-setup.exe /NCRC /S /D=C:\\Acme Gamma", "nsis",
          {"no-installer-window"}, true},
@@ -1004,7 +1095,10 @@ TEST_F(EngineImageTest, EachItemsEngineAndWhatItWaitsFor) {
          {"installer-not-silent", "no-installer-window"}, true},
         {"C:\\sysprep\\epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART", "inno",
          {"no-installer-window"}, true},
-        {"C:\\sysprep\\epsilon-setup.exe /silent", "inno", {"no-installer-window"}, true},
+        // /SILENT asks nothing, but an error may still ask in a message box;
+        // and the setup may restart the machine.
+        {"C:\\sysprep\\epsilon-setup.exe /silent", "inno",
+         {"installer-not-silent", "may-restart", "no-installer-window"}, true},
         {"C:\\sysprep\\epsilon-setup.exe /NORESTART", "inno",
          {"installer-not-silent", "no-installer-window"}, true},
         {"C:\\sysprep\\setup.exe /s", "installshield", {}, true},
@@ -1061,8 +1155,10 @@ TEST_F(EngineImageTest, TheTextShowsEnginesAndTheirMinutes) {
           "file)\n",
           "engine        installshield (from the program's file)\n",
           "engine        unknown (from the program's file)\n",
-          "estimated time beyond the installers' own work: 125.0 s\n",
+          "estimated time beyond the installers' own work: 185.0 s\n",
           "  120.0 s of it: the search after items 1 and 2, whose installers show no such window\n",
+          "  60.0 s of it: the search after item 4, whose program is not known to show such a "
+          "window (less if it is an InstallShield setup)\n",
           "  not counted: item 2 waits for a click, and the run with it\n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
@@ -1115,9 +1211,9 @@ TEST_F(ImageTest, TheCommandInstallwaitRunsIsLookedFor) {
         {iw + "%AcmeMedia%\\setup.exe", {}, {}, nullptr, "%AcmeMedia%\\setup.exe"},
         {iw + "C:\\Windows\\System32\\only64.exe", {}, {"wow64-redirected"}, false,
          "C:\\Windows\\System32\\only64.exe"},
-        {iw + "msiexec /i C:\\sysprep\\missing.msi /qn", {}, {"package-not-found"}, true,
+        {iw + "msiexec /i C:\\sysprep\\missing.msi /qn /norestart", {}, {"package-not-found"}, true,
          "msiexec.exe"},
-        {iw + "msiexec /i %AcmeMedia%\\b.msi /qn", {}, {}, true, "msiexec.exe"},
+        {iw + "msiexec /i %AcmeMedia%\\b.msi /qn /norestart", {}, {}, true, "msiexec.exe"},
     };
     for (const WrappedCase& c : cases) {
         const Json plan = PlanWithRoot("Path1=" + c.path + "\nTitle1=a\nTime1=0\n", 1, c.args);
