@@ -2,12 +2,12 @@
 #include "platform/windows_services.h"
 
 const char ProfileFile[] = "C:\\sysprep\\path.ini";
+const char TagSection[] = "OS_Language_Tag";
 
 InstallList TheInstallList;
 
 namespace {
 
-const char TagSection[] = "OS_Language_Tag";
 const char ListSuffix[] = "Path";
 // The profile read's default for every string value.
 const char BlankDefault[] = " ";

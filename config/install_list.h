@@ -14,6 +14,9 @@ enum : int {
     ListSectionCapacity = 31,
 };
 
+// The section that maps language keys to tags.
+extern const char TagSection[];
+
 // The install list file always lies here; the system only reads it.
 extern const char ProfileFile[];
 
@@ -59,6 +62,15 @@ void LanguageKeyFromLocale(const char* value, char (&key)[LanguageKeyCapacity + 
 // Fills key with the language of the default user profile: the fifth to eighth
 // characters of its Locale value, or DefaultLanguageKey when that cannot be read.
 void ReadLanguageKey(char (&key)[LanguageKeyCapacity + 1]);
+
+// What reading the Locale value of the default user profile came to.
+struct LocaleRead {
+    bool keyOpened;  // the International key could be opened
+    long status;     // the registry's status of the step that failed, or 0 (ERROR_SUCCESS)
+};
+// Reads the Locale value as installseq does: the same key, access and
+// zero-filled buffer; on success locale holds its bytes up to the first zero.
+LocaleRead ReadLocaleValue(char (&locale)[LocaleBufferSize]);
 
 // Reads the list for languageKey from profileFile into list; never fails, what
 // cannot be read takes its default. source, when given, receives the names used.

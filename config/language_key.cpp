@@ -25,24 +25,26 @@ void LanguageKeyFromLocale(const char* value, char (&key)[LanguageKeyCapacity + 
     KeyFromLocaleBuffer(locale, key);
 }
 
+LocaleRead ReadLocaleValue(char (&locale)[LocaleBufferSize]) {
+    HKEY international;
+    const LONG opened = RegOpenKeyExA(HKEY_USERS, ".Default\\Control Panel\\International", 0,
+                                      KEY_QUERY_VALUE, &international);
+    if (opened != ERROR_SUCCESS) return LocaleRead{false, opened};
+    // Zero-filled, so a value stored without its terminator still ends here;
+    // one that does not fit the 32 bytes fails the read.
+    for (char& c : locale) c = '\0';
+    DWORD size = sizeof locale;
+    const LONG read = RegQueryValueExA(international, "Locale", nullptr, nullptr,
+                                       reinterpret_cast<LPBYTE>(locale), &size);
+    RegCloseKey(international);
+    return LocaleRead{true, read};
+}
+
 // The locale of the default user profile is eight hex digits such as 00000407;
 // its last four are the language. The value is copied from its fifth character
 // on, so a value of four characters or fewer gives an empty key.
 void ReadLanguageKey(char (&key)[LanguageKeyCapacity + 1]) {
     lstrcpynA(key, DefaultLanguageKey, sizeof key);
-
-    HKEY international;
-    if (RegOpenKeyExA(HKEY_USERS, ".Default\\Control Panel\\International", 0, KEY_QUERY_VALUE,
-                      &international) != ERROR_SUCCESS) {
-        return;
-    }
-    // Zero-filled, so a value stored without its terminator still ends here;
-    // one that does not fit the 32 bytes fails the read and the default stays.
     char locale[LocaleBufferSize] = {};
-    DWORD size = sizeof locale;
-    if (RegQueryValueExA(international, "Locale", nullptr, nullptr,
-                         reinterpret_cast<LPBYTE>(locale), &size) == ERROR_SUCCESS) {
-        KeyFromLocaleBuffer(locale, key);
-    }
-    RegCloseKey(international);
+    if (ReadLocaleValue(locale).status == ERROR_SUCCESS) KeyFromLocaleBuffer(locale, key);
 }

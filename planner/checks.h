@@ -83,7 +83,6 @@ struct CheckedCommand {
 CheckedCommand ItemCommand(const PlannedItem& item);
 CheckedCommand WrappedCommand(const PlannedItem& item, const WaitPlan& wait);
 
-extern const char TagSectionName[];
 // Where installwait is put, in the fixes the warnings offer.
 extern const char SuggestedInstallwait[];
 

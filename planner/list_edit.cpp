@@ -199,7 +199,7 @@ bool Writable(const std::string& text) {
 const ListKey* KeyOf(const ListFile& file, const EditPlace& place, const std::string& key) {
     const ListKey* found =
         place.listSection.empty() ? nullptr : FindKey(FindSection(file, place.listSection), key);
-    return found ? found : FindKey(FindSection(file, TagSectionName), key);
+    return found ? found : FindKey(FindSection(file, TagSection), key);
 }
 
 }  // namespace

@@ -39,17 +39,11 @@ int FileError(const std::string& file, const std::string& reason) {
 // Where the key came from when it was not given: what installseq would find.
 std::string RegistryOrigin() {
 #ifdef _WIN32
-    HKEY international;
-    if (RegOpenKeyExA(HKEY_USERS, ".Default\\Control Panel\\International", 0, KEY_QUERY_VALUE,
-                      &international) != ERROR_SUCCESS)
-        return "no International key in the registry: the default";
     char locale[LocaleBufferSize] = {};
-    DWORD size = sizeof locale;
-    const LSTATUS status = RegQueryValueExA(international, "Locale", nullptr, nullptr,
-                                            reinterpret_cast<LPBYTE>(locale), &size);
-    RegCloseKey(international);
-    if (status != ERROR_SUCCESS) return "no readable Locale in the registry: the default";
-    return std::string("the registry's Locale ") + std::string(locale, strnlen(locale, size));
+    const LocaleRead read = ReadLocaleValue(locale);
+    if (!read.keyOpened) return "no International key in the registry: the default";
+    if (read.status != ERROR_SUCCESS) return "no readable Locale in the registry: the default";
+    return std::string("the registry's Locale ") + std::string(locale, strnlen(locale, sizeof locale));
 #else
     return "no --locale: the default installseq takes without a Locale";
 #endif

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "planner/checks.h"
+#include "tracking/installer_window.h"
 
-const char TagSectionName[] = "OS_Language_Tag";
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
@@ -17,6 +17,10 @@ std::string Trimmed(const std::string& text) {
 
 namespace {
 
+// The whole search that finds nothing: FollowUpMaxPolls searches, each after
+// FollowUpPollMs, in half seconds.
+const long long SearchHalfSeconds = FollowUpMaxPolls * FollowUpPollMs / 500;
+
 // What the run adds beyond the installers' own work, in half seconds: each
 // pause, half a second for each item that starts (the first search), and a
 // minute of searching for each item whose search is in vain.
@@ -26,14 +30,14 @@ long long HalfSecondsOf(const PlannedItem& item) {
         case FollowUp::None:
             break;
         case FollowUp::NotKnown:
-            half += MinuteUnlessInstallShield(item) ? 1 + 120 : 1;
+            half += MinuteUnlessInstallShield(item) ? 1 + SearchHalfSeconds : 1;
             break;
         case FollowUp::Installwait:
             half += 1;
             break;
         case FollowUp::NoWindow:
         case FollowUp::TitleNeverMatches:
-            half += 1 + 120;
+            half += 1 + SearchHalfSeconds;
             break;
     }
     return half;
@@ -53,7 +57,7 @@ Plan MakePlan(const PlanInput& input) {
     std::unique_ptr<Image> image;
     if (!input.root.empty())
         image.reset(new Image(OpenImage(input.root, input.bits, input.codePage)));
-    const ListSection* tagSection = FindSection(file, TagSectionName);
+    const ListSection* tagSection = FindSection(file, TagSection);
     const ListSection* listSection =
         input.source.TagTooLong ? nullptr : FindSection(file, input.source.ListSection);
     const CheckContext context{input,       file,          tagSection, listSection,

@@ -2,8 +2,6 @@
 
 #include "tracking/installer_window_search.h"
 
-const char InstallerWindowClass[] = "InstallShield_Win";
-
 namespace {
 
 // Waits in slices until the process has ended. A wait that fails outright (the

@@ -3,12 +3,9 @@
 #pragma once
 
 #include "platform/windows_services.h"
-
-extern const char InstallerWindowClass[];
+#include "tracking/installer_window.h"
 
 enum : unsigned {
-    FollowUpPollMs = 500,       // between the searches, and before the first
-    FollowUpMaxPolls = 120,     // about a minute of searching
     InstallerWaitSliceMs = 1000,
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tracking/installer_window.h"
 #include "waiter/command_start.h"
 #include "waiter/console_output.h"
 #include "waiter/process_tree.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char WindowClass[] = "InstallShield_Win";
 // While no searcher's handle shows up, the window stays this long after the
 // launcher has ended: installseq searches for about a minute.
 const DWORD UnfoundWindowMs = 60000;
@@ -102,9 +102,9 @@ HWND CreateHandOffWindow(const std::string& title) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = WindowClass;
+    windowClass.lpszClassName = InstallerWindowClass;
     RegisterClassA(&windowClass);
-    return CreateWindowExA(0, WindowClass, title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+    return CreateWindowExA(0, InstallerWindowClass, title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                            windowClass.hInstance, nullptr);
 }
 

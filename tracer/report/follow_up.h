@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "tracer/report/run_report.h"
+#include "tracking/installer_window.h"
 
-enum : int { SearchCount = 120 };
-const double SearchIntervalSeconds = 0.5;
-const char InstallerWindowClass[] = "InstallShield_Win";
+enum : int { SearchCount = int(FollowUpMaxPolls) };
+const double SearchIntervalSeconds = FollowUpPollMs / 1000.0;
 
 // The window title as the search compares it: A-Z folded, other bytes as they are.
 std::string FoldTitle(const std::string& title);

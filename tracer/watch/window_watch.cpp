@@ -5,10 +5,10 @@
 #include "companion/json_text.h"
 #include "tracer/trace_events.h"
 #include "tracer/watch/run_processes.h"
+#include "tracking/installer_window.h"
 
 namespace {
 
-const char InstallerClass[] = "InstallShield_Win";
 // As installseq reads a window's class and title: 127 characters and the terminator.
 const int WindowTextBuffer = 128;
 
@@ -75,7 +75,7 @@ void WriteGone(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us) {
 
 // What one window looks like in this walk against the last one.
 void CompareWindow(WatchState& state, HWND window, SeenWindow& seen, LONGLONG us) {
-    const bool installer = seen.windowClass == InstallerClass;
+    const bool installer = seen.windowClass == InstallerWindowClass;
     // An installer window is watched hidden or not: its visibility is read
     // only for its window-shown line (under Wine each read is a round trip
     // to the server).
@@ -133,14 +133,14 @@ void WalkWindows(WatchState& state, const std::vector<HWND>& windows, LONGLONG u
     for (HWND window : windows) CompareWindow(state, window, state.windows[window], us);
 }
 
-bool IsInstallerWindow(const SeenWindow& window) { return window.windowClass == InstallerClass; }
+bool IsInstallerWindow(const SeenWindow& window) { return window.windowClass == InstallerWindowClass; }
 
 const std::string* WatchedTitleOf(const WatchState& state, DWORD pid) {
     const std::string* found = nullptr;
     for (const auto& entry : state.windows) {
         const SeenWindow& seen = entry.second;
         if (!seen.watched || seen.pid != pid) continue;
-        if (seen.windowClass == InstallerClass) return &seen.title;
+        if (seen.windowClass == InstallerWindowClass) return &seen.title;
         found = &seen.title;
     }
     return found;
