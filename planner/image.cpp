@@ -162,20 +162,21 @@ Name ShortNameStem(const Name& longName, Name& extension) {
     return base;
 }
 
-// The one entry of the folder that the short name ~1 can stand for: the only
-// entry whose short name would start the same way. Empty when there is none
-// or more than one (then the number decides, which the image does not show).
-fs::path ByShortName(const fs::path& folder, const Name& wanted) {
+// The entry of the folder that a short name stands for, where it can be
+// told: the only entry whose short name would start the same way, for ~1.
+// `candidates` counts the entries that could have it: with none, nothing does;
+// with more (or a number above 1) the order the files were made in decides,
+// which the image does not show.
+fs::path ByShortName(const fs::path& folder, const Name& wanted, int& candidates) {
     const std::size_t tilde = wanted.find(U'~');
     const std::size_t dot = wanted.find(U'.', tilde);
     const Name number = wanted.substr(tilde + 1, (dot == Name::npos ? wanted.size() : dot) - tilde - 1);
-    if (number != U"1") return {};
     Name wantedBase, wantedExtension;
     for (std::size_t i = 0; i < tilde; ++i) wantedBase += UpperCase(wanted[i]);
     if (dot != Name::npos)
         for (std::size_t i = dot + 1; i < wanted.size(); ++i) wantedExtension += UpperCase(wanted[i]);
     fs::path match;
-    int matches = 0;
+    candidates = 0;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), done; !error && entry != done;
          entry.increment(error)) {
@@ -183,10 +184,10 @@ fs::path ByShortName(const fs::path& folder, const Name& wanted) {
         const Name base = ShortNameStem(EntryName(entry->path()), extension);
         if (base == wantedBase && extension == wantedExtension) {
             match = entry->path();
-            ++matches;
+            ++candidates;
         }
     }
-    return matches == 1 ? match : fs::path();
+    return candidates == 1 && number == U"1" ? match : fs::path();
 }
 
 // Where the parts lead below the root, whatever the case of their names;
@@ -208,9 +209,10 @@ bool Walk(const Image& image, const std::vector<std::string>& parts, fs::path& a
             }
         }
         if (!found && ShortNameForm(part)) {
-            const fs::path byShortName = ByShortName(at, wanted);
+            int candidates;
+            const fs::path byShortName = ByShortName(at, wanted, candidates);
             if (byShortName.empty()) {
-                if (shortName) *shortName = part;
+                if (shortName && candidates > 0) *shortName = part;
                 return false;
             }
             at = byShortName;

@@ -378,6 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Text that is not ANSI.
         WarningCase{"Utf8WithoutMark", List("Path2=C:\\M\xC3\xBCller\\b.exe\nTitle2=b\n", 2), {},
                     {"0:not-ansi"}},
+        // UTF-8 only in comment lines: the items read the same (a note).
+        WarningCase{"Utf8OnlyInComments",
+                    List("; M\xC3\xBCller's tools\nPath2=C:\\setup\\b.exe\nTitle2=b\n", 2), {}, {}},
         WarningCase{"AnsiBytesAreNotUtf8", List("Path2=C:\\M\xFCller\\b.exe\nTitle2=b\n", 2), {},
                     {}},
         WarningCase{"Utf16BigEndian", Utf16(Widened(List("")), true), {},
@@ -901,6 +904,36 @@ protected:
                     args);
     }
 };
+
+// A short name is looked up where only one entry can have it, and is not
+// found where none can; where the number decides (PROGRA~1 or ~2 of two
+// "Program..." folders), the image does not show which, and the program is
+// not checked.
+TEST_F(ImageTest, ShortNamesAreLookedUpWhereTheyCanBeTold) {
+    Write("image/Program Files/Acme/setup.exe", "");
+    Write("image/sysprep/Setup Files/setup.exe", "");
+    const std::string lines = "Path1=C:\\PROGRA~1\\Acme\\setup.exe\nTitle1=a\n"
+                              "Path2=C:\\sysprep\\SETUPF~1\\setup.exe\nTitle2=b\n"
+                              "Path3=C:\\sysprep\\SETUPF~2\\setup.exe\nTitle3=c\n"
+                              "Path4=C:\\sysprep\\OTHERS~1\\setup.exe\nTitle4=d\n";
+    Json plan = PlanWithRoot(lines, 4);
+    EXPECT_EQ(Codes(plan), std::vector<std::string>{"4:program-not-found"});
+    const Json alone = {true, true, nullptr, false};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(plan["items"][i]["starts"], alone[i]) << i + 1;
+    Write("image/Program Files (x86)/keep", "");
+    plan = PlanWithRoot(lines, 4);
+    EXPECT_TRUE(plan["items"][0]["starts"].is_null());
+    EXPECT_NE(Text(plan["items"][0]["program"]).find("PROGRA~1"), std::string::npos);
+}
+
+TEST_F(PlannerTest, Utf8OnlyInCommentsIsANoteNotAWarning) {
+    int exitCode = -1;
+    const Json plan = Plan(List("; M\xC3\xBCller\nPath2=b.exe\nTitle2=b\n", 2), {}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(plan["notes"].size(), 1u);
+    EXPECT_EQ(Text(plan["notes"][0]["code"]), "utf8-in-comments");
+    EXPECT_NE(Text(plan["notes"][0]["message"]).find("C3 BC"), std::string::npos);
+}
 
 TEST_F(ImageTest, FindsProgramsWhateverTheCaseOfTheirNames) {
     Write("image/Program Files/Acme/SETUP.exe", "");
