@@ -480,7 +480,7 @@ void TellEngineFromFile(StartedProgram& started) {
 // expanded: the arguments must be there as they were read.
 void SetQuietLine(const CheckedCommand& command, StartedProgram& started, QuietTarget target,
                   bool responseFileThere) {
-    if (started.starts != Starts::Yes || started.argumentsAt > command.line.size()) return;
+    if (started.starts == Starts::No || started.argumentsAt > command.line.size()) return;
     const std::string arguments = command.line.substr(started.argumentsAt);
     std::string quiet;
     if (!QuietArguments(target, arguments, responseFileThere, &quiet)) return;
@@ -554,11 +554,13 @@ void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
         WarnNoWindow(context, command, started, started.program + " (an Inno Setup installer)", false);
     } else if (started.engineSource == EngineSource::File &&
                started.engine == InstallerEngine::Burn) {
-        // A bundle's own window is no InstallShield_Win one; its packages
-        // may be anything, so no minute is claimed for it.
+        // A bundle's own window is no InstallShield_Win one, and it waits
+        // for its packages: only a package that leaves an InstallShield
+        // installer running would end the search.
         SetQuietLine(command, started, QuietTarget::Bundle, false);
         CheckBundle(context, command, started, arguments);
         CheckRestart(context, command, started, QuietTarget::Bundle, arguments);
+        WarnNoWindow(context, command, started, started.program + " (a WiX bundle)", true);
     } else if (started.engineSource == EngineSource::File &&
                started.engine == InstallerEngine::InstallShield) {
         if (started.engineKind == InstallShieldKind::InstallScript) {

@@ -12,13 +12,15 @@ namespace {
 // What a restart at the end of the item costs the run.
 std::string Cost(const CheckContext& context, int item) {
     const int count = ItemCount(context.input.list);
+    const std::string import = "the import of c:\\sysprep\\arunonce.reg that ends the run";
     std::string rest;
-    if (item + 1 == count) rest = "item " + std::to_string(count) + " never runs, nor ";
+    if (item + 1 == count) rest = "item " + std::to_string(count) + " never runs, nor " + import;
     else if (item < count)
         rest = "items " + std::to_string(item + 1) + (item + 2 == count ? " and " : " to ") +
-               std::to_string(count) + " never run, nor ";
-    return "a restart ends installseq, so " + rest +
-           "the import of c:\\sysprep\\arunonce.reg that ends the run";
+               std::to_string(count) + " never run, nor " + import;
+    else
+        rest = import + " never runs";
+    return "a restart ends installseq, so " + rest;
 }
 
 // How the engine may restart the machine, in words that fit the switches

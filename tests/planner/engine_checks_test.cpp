@@ -272,14 +272,16 @@ TEST_F(EngineChecksTest, EachEnginesSwitchesWarningsAndQuietLine) {
          "C:\\sysprep\\epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART"},
         {"C:\\sysprep\\epsilon-setup.exe /verysilent /suppressmsgboxes /norestart", "inno",
          nullptr, {"no-installer-window"}, nullptr},
-        // A WiX bundle.
-        {"C:\\sysprep\\bundle.exe", "burn", nullptr, {"installer-not-silent", "may-restart"},
+        // A WiX bundle: its own window is no InstallShield one.
+        {"C:\\sysprep\\bundle.exe", "burn", nullptr,
+         {"installer-not-silent", "may-restart", "no-installer-window"},
          "C:\\sysprep\\bundle.exe /quiet /norestart"},
-        {"C:\\sysprep\\bundle.exe /quiet", "burn", nullptr, {"may-restart"},
+        {"C:\\sysprep\\bundle.exe /quiet", "burn", nullptr, {"may-restart", "no-installer-window"},
          "C:\\sysprep\\bundle.exe /quiet /norestart"},
-        {"C:\\sysprep\\bundle.exe /passive /norestart", "burn", nullptr, {}, nullptr},
-        {"C:\\sysprep\\bundle.exe /quiet /forcerestart", "burn", nullptr, {"may-restart"},
+        {"C:\\sysprep\\bundle.exe /passive /norestart", "burn", nullptr, {"no-installer-window"},
          nullptr},
+        {"C:\\sysprep\\bundle.exe /quiet /forcerestart", "burn", nullptr,
+         {"may-restart", "no-installer-window"}, nullptr},
         // InstallScript: its response file beside it, or in /f1; its restart
         // is the response file's, which the line cannot tell.
         {"C:\\sysprep\\answered\\setup.exe", "installshield", "installscript",
@@ -360,7 +362,9 @@ TEST_F(EngineChecksTest, MayRestartSaysWhatARestartCosts) {
     EXPECT_NE(messages[1].find("item 3 never runs"), std::string::npos) << messages[1];
     EXPECT_NE(messages[2].find("restarts the machine without asking"), std::string::npos)
         << messages[2];
-    EXPECT_NE(messages[2].find("so the import of c:\\sysprep\\arunonce.reg"), std::string::npos)
+    EXPECT_NE(messages[2].find("so the import of c:\\sysprep\\arunonce.reg that ends the run "
+                               "never runs"),
+              std::string::npos)
         << messages[2];
 }
 

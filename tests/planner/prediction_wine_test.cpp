@@ -193,4 +193,25 @@ TEST(PlannerPrediction, ALoneCrBeforeALongTailIsPlanned) {
     EXPECT_EQ(plan["items"][0]["path"], "a.exe");
 }
 
+// A list saved as UTF-8 with its mark: Wine's profile functions skip the
+// mark (and installseq.exe under Wine runs the list); Windows's do not. One
+// reading, one answer: installplan.exe shows the tag and the item it read,
+// says what Windows would make of the mark, and warns of no missing tag.
+TEST(PlannerPrediction, AUtf8MarkIsReadAsTheProfileFunctionsHereReadIt) {
+    WinePrefix prefix;
+    prefix.PrepareSysprep("\xEF\xBB\xBF[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=1\r\n"
+                          "Path1=a.exe\r\nTitle1=a\r\n");
+    std::string output;
+    EXPECT_EQ(prefix.Wine({PlannerBuild::Get().windowsPlanner, "--json"}, 120, &output), 1)
+        << output;
+    const Json plan = Json::parse(output, nullptr, false);
+    ASSERT_FALSE(plan.is_discarded()) << output;
+    EXPECT_EQ(plan["language_tag"], "ENU");
+    ASSERT_EQ(plan["items"].size(), 1u);
+    ASSERT_EQ(plan["warnings"].size(), 1u) << output;
+    EXPECT_EQ(plan["warnings"][0]["code"], "utf8-bom");
+    EXPECT_NE(plan["warnings"][0]["message"].get<std::string>().find("found the tag"),
+              std::string::npos);
+}
+
 }  // namespace

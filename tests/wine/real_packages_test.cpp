@@ -284,34 +284,65 @@ TEST(RealPackagesSlow, AMixedListInstallsEveryPackageInOrderWithAMinuteAfterEach
         }
         EXPECT_EQ(codes.count("no-installer-window") == 1, searched);
         EXPECT_EQ(codes.count("not-a-program") == 1, !item.started);
-        EXPECT_EQ(codes.size(), size_t(searched || !item.started ? 1 : 0));
+        // msiexec without /norestart: the package may restart the machine.
+        const bool msiexec = item.started && std::string(item.engine) == "msi";
+        EXPECT_EQ(codes.count("may-restart") == 1, msiexec);
+        EXPECT_EQ(codes.size(), size_t((searched || !item.started ? 1 : 0) + (msiexec ? 1 : 0)));
     }
 }
 
 // The same real installers, an Inno Setup installer, its uninstaller (which
 // hands its work to a copy of itself and exits) and a launcher whose installer
-// shows a window of another class for more than a minute, each run through
-// installwait. Every item is followed to its last process's end and costs
-// under 2 s beyond it: no minute of searching after any of them, no item
-// starting while the one before still runs. About 80 s, most of it the
-// launcher's installer.
-TEST(RealPackagesSlow, EveryEngineThroughInstallwaitIsFollowedToItsEnd) {
+// shows a window of another class for more than a minute. The list is written
+// as people write it: installers without their silent or no-restart switches,
+// a Title in capitals, a comment after a Path, no installwait; installplan.exe
+// --fix mends it (the uninstaller and the launcher, which it cannot know, are
+// written with installwait already). The mended list runs as installplan then
+// plans it: every item followed to its last process's end through installwait
+// at under 2 s beyond it, no minute of searching after any of them, no item
+// waiting for a click or starting while the one before still runs. About 80 s,
+// most of it the launcher's installer.
+TEST(RealPackagesSlow, AListMendedByInstallplanRunsEveryEngineToItsEnd) {
     WinePrefix prefix;
     const std::string wait = "C:\\sysprep\\installwait.exe ";
+    const std::string bits = std::to_string(ExecutableBits(E2EBuild::Get().installseq));
+    const std::string uninstaller =
+        Item(4, wait + "\"%ProgramFiles(x86)%\\Acme Epsilon\\unins000.exe\" /VERYSILENT /SUPPRESSMSGBOXES",
+             "acme epsilon removal");
+    const std::string launcher =
+        Item(5, wait + FakeInstallerItem("long", "Acme Long Setup", 0, 65000) + " AcmeSetupWindow",
+             "acme long");
     prefix.PrepareSysprep(
         "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=6\r\n" +
-        Item(1, wait + "msiexec /i C:\\sysprep\\acme-alpha.msi /qn", "acme alpha") +
-        Item(2, wait + "C:\\sysprep\\acme-gamma-setup.exe /S", "acme gamma") +
-        Item(3, wait + "C:\\sysprep\\acme-epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
-             "acme epsilon") +
-        Item(4, wait + "\"%ProgramFiles(x86)%\\Acme Epsilon\\unins000.exe\" /VERYSILENT /SUPPRESSMSGBOXES",
-             "acme epsilon removal") +
-        Item(5, wait + FakeInstallerItem("long", "Acme Long Setup", 0, 65000) + " AcmeSetupWindow",
-             "acme long") +
-        Item(6, wait + "msiexec /i C:\\sysprep\\acme-beta.msi /qn", "acme beta"));
+        Item(1, "msiexec /i C:\\sysprep\\acme-alpha.msi", "Acme Alpha") +
+        Item(2, "C:\\sysprep\\acme-gamma-setup.exe ; the NSIS one", "acme gamma") +
+        Item(3, "C:\\sysprep\\acme-epsilon-setup.exe", "acme epsilon") + uninstaller + launcher +
+        Item(6, "msiexec /i C:\\sysprep\\acme-beta.msi /qn", "acme beta"));
     for (const char* name : {"acme-alpha.msi", "acme-beta.msi", "acme-gamma-setup.exe", "acme-epsilon-setup.exe"})
         CopyPackage(prefix, name);
     prefix.CopyHelper("process_watch.exe", "sysprep/process_watch.exe");
+
+    // Mended into a file of its own, then put in the list's place.
+    std::string said;
+    EXPECT_EQ(prefix.Wine({Env("INSTALLPLAN_EXE"), "--fix", "--root", "C:\\", "--bits", bits,
+                           "--output", "C:\\sysprep\\mended.ini"},
+                          120, &said),
+              1)
+        << said;
+    std::printf("%s", said.c_str());
+    const std::string mended = prefix.ReadFile("sysprep/mended.ini");
+    EXPECT_EQ(mended,
+              "[OS_Language_Tag]\r\n0409=ENU\r\n[ENUPath]\r\nNum=6\r\n" +
+                  Item(1, wait + "msiexec /i C:\\sysprep\\acme-alpha.msi /qn /norestart", "acme alpha") +
+                  "; the NSIS one\r\n" + Item(2, wait + "C:\\sysprep\\acme-gamma-setup.exe /S", "acme gamma") +
+                  Item(3,
+                       wait + "C:\\sysprep\\acme-epsilon-setup.exe /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
+                       "acme epsilon") +
+                  uninstaller + launcher +
+                  Item(6, wait + "msiexec /i C:\\sysprep\\acme-beta.msi /qn /norestart", "acme beta"));
+    std::error_code error;
+    std::filesystem::rename(prefix.HostPath("sysprep/mended.ini"), prefix.HostPath("sysprep/path.ini"), error);
+    ASSERT_FALSE(error) << error.message();
     const Json plan = PlanInThePrefix(prefix);  // with item 4's warning
 
     WatchedRun({"msiexec.exe", "acme-gamma-setup.exe", "acme-epsilon-setup.exe", "acme-epsilon-setup.tmp",
