@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "companion/whole_file.h"
 #include "tracer/report/report.h"
+#include "tracer/summary/summary_command.h"
 #ifdef _WIN32
 #include <windows.h>
 
@@ -23,6 +25,7 @@ namespace {
 const char Usage[] =
     "usage: installtrace [--out DIR] [--sequencer EXE] [--snapshots]\n"
     "       installtrace --report TRACE.jsonl [--out DIR]\n"
+    "       installtrace --summary DIR... [--out DIR]\n"
     "\n"
     "Runs installseq and watches it from outside, changing nothing of what it does:\n"
     "every process the run starts, every window of class InstallShield_Win and every\n"
@@ -43,6 +46,15 @@ const char Usage[] =
     "                   in a job object (a process that lives less than a poll is missed)\n"
     "  --report TRACE   make the reports from a trace, whole or cut short, without\n"
     "                   running anything (works on any system)\n"
+    "  --summary DIR... one summary of many machines: every trace.jsonl under the\n"
+    "                   folders (at any depth; a trace found twice counts once), each\n"
+    "                   made into its report as --report does; writes summary.txt\n"
+    "                   (also printed), summary.json, summary.csv and summary.html to\n"
+    "                   --out (default: the one DIR given; needed with several). A\n"
+    "                   machine's report.html next to its trace is linked; where there\n"
+    "                   is none, its reports are written under OUT\\reports\\, never\n"
+    "                   into the machine's folder. A trace that is cut or cannot be\n"
+    "                   read is counted and named, not an error\n"
     "  --version        print the version\n"
     "  --help           show this text\n"
     "\n"
@@ -50,7 +62,9 @@ const char Usage[] =
     "run still running, then records them as left running and ends; it never ends a\n"
     "process itself. Ending installtrace leaves installseq and its installers running.\n"
     "\n"
-    "Exit code: 0 when the run was traced to its end (or the reports were made);\n"
+    "Exit code: 0 when the run was traced to its end (or the reports were made; for\n"
+    "--summary: when every machine's trace is complete and no item failed, else 1:\n"
+    "something to look at);\n"
     "2 for bad usage, a file that is not a trace, or a run that could not begin (the\n"
     "sequencer cannot be started, even for want of elevation, or the trace file cannot\n"
     "be created): nothing was started then; 3 when the trace could not be completed\n"
@@ -176,12 +190,23 @@ int TraceCommand(std::string sequencer, std::string out, bool snapshots) {
 
 int Main(int argc, char** argv) {
     std::string out, sequencer, report;
-    bool haveOut = false, haveSequencer = false, haveReport = false, snapshots = false;
+    std::vector<std::string> summary;
+    bool haveOut = false, haveSequencer = false, haveReport = false, haveSummary = false, snapshots = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string* value = nullptr;
         bool* seen = nullptr;
-        if (arg == "--help" || arg == "-h" || arg == "/?") {
+        if (arg == "--summary") {
+            // The folders up to the next option.
+            if (haveSummary) return UsageError(arg + " given twice");
+            haveSummary = true;
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+                if (argv[i + 1][0] == '\0') return UsageError("--summary: an empty folder name");
+                summary.push_back(argv[++i]);
+            }
+            if (summary.empty()) return UsageError(arg + " needs at least one folder");
+            continue;
+        } else if (arg == "--help" || arg == "-h" || arg == "/?") {
             std::fputs(Usage, stdout);
             return 0;
         } else if (arg == "--version") {
@@ -204,6 +229,13 @@ int Main(int argc, char** argv) {
         *value = argv[++i];
         *seen = true;
     }
+    if (haveSummary) {
+        if (haveReport || haveSequencer || snapshots)
+            return UsageError("--summary reads traces and runs nothing; give it folders and --out only");
+        std::string error;
+        const int code = SummaryCommand(summary, out, error);
+        return code == 2 ? Fail(2, error) : code;
+    }
     if (haveReport) {
         if (haveSequencer || snapshots)
             return UsageError("--report makes reports from a trace and runs nothing");
@@ -212,8 +244,8 @@ int Main(int argc, char** argv) {
 #ifdef _WIN32
     return TraceCommand(sequencer, out, snapshots);
 #else
-    return UsageError("this build only makes reports (--report TRACE.jsonl); tracing a run "
-                      "needs Windows");
+    return UsageError("this build only makes reports (--report TRACE.jsonl, --summary DIR...); "
+                      "tracing a run needs Windows");
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tracer/report/follow_up.h"
+#include "tracer/report/page_style.h"
 #include "tracer/report/renderers.h"
 #include "tracer/report/report_format.h"
 #include "tracer/report/report_words.h"
@@ -14,16 +15,11 @@
 
 namespace {
 
+// What the report adds to the page style it shares with the summary.
 const char Style[] = R"(
-body{font:14px/1.45 "Segoe UI",system-ui,-apple-system,"DejaVu Sans",sans-serif;color:#1f2430;
- margin:24px auto;padding:0 24px;max-width:1160px;background:#fff}
-h1{font-size:22px;margin:0 0 4px}
-h2{font-size:17px;margin:28px 0 8px;border-bottom:1px solid #dde1e8;padding-bottom:4px}
-h3{font-size:15px;margin:18px 0 4px}
 .verdict{font-size:15px;margin:6px 0 14px;padding:8px 12px;border-radius:4px}
 .verdict.ok{background:#e7f5ec;border-left:5px solid #2e9e5b}
 .verdict.bad{background:#fdecea;border-left:5px solid #d93025}
-table{border-collapse:collapse}
 table.facts th{text-align:left;padding:2px 18px 2px 0;font-weight:600;vertical-align:top;color:#4a5468;white-space:nowrap}
 table.facts td{padding:2px 0}
 table.time td,table.time th{padding:3px 14px 3px 0;text-align:right}
@@ -31,19 +27,11 @@ table.time th{text-align:left;font-weight:normal}
 ul.warnings{list-style:none;padding:0;margin:0}
 ul.warnings li{border-left:5px solid #e8a33d;background:#fff7e8;padding:6px 10px;margin:5px 0}
 ul.warnings li.strong{border-color:#d93025;background:#fdecea}
-.code{font-weight:600;font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px}
-code{font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px;word-break:break-all}
 .item{border:1px solid #dde1e8;border-radius:4px;padding:4px 14px 10px;margin:12px 0}
 .item.bad{border-color:#e57373}
-.tag{display:inline-block;padding:0 8px;border-radius:10px;font-size:12px;font-weight:600;color:#fff;background:#5f6b7e}
-.tag.installed{background:#2e9e5b}.tag.removed{background:#2f6fba}
-.tag.failed,.tag.not-started{background:#d93025}
-.tag.restart-required,.tag.cut{background:#e8a33d}
-.tag.not-reached{background:#a1887f}
 p.itemverdict{margin:6px 0 8px;padding:6px 10px;border-radius:4px;background:#f6f7f9}
 p.itemverdict.bad{background:#fdecea}
 ul.plain{margin:0;padding-left:18px}
-.scroll{overflow-x:auto}
 svg text{font-family:"Segoe UI",system-ui,"DejaVu Sans",sans-serif;font-size:12px;fill:#1f2430}
 svg text.label{font-weight:600}svg text.label.bad{fill:#c62828}
 svg text.sub{fill:#5f6b7e;font-size:11px}
@@ -121,6 +109,15 @@ std::string Summary(const RunReport& report) {
     std::string out = "<table class=\"facts\">\n";
     if (report.cut)
         out += Row("trace ends", FormatSeconds(report.cut->at) + ": " + H(report.cut->doing));
+    // The machine and the run, as newer traces name them.
+    std::string machine = header.computer ? "<b>" + HtmlText(*header.computer) + "</b>" : "";
+    if (header.windowsVersion || header.windowsProduct) {
+        std::string windows = header.windowsProduct ? H(*header.windowsProduct) : "Windows";
+        if (header.windowsVersion) windows += " " + H(*header.windowsVersion);
+        machine += (machine.empty() ? "" : ", ") + windows;
+    }
+    if (header.run) machine += (machine.empty() ? "run <code>" : ", run <code>") + H(*header.run) + "</code>";
+    if (!machine.empty()) out += Row("machine", machine);
     std::string sequencer = "<code>" + H(header.sequencerPath) + "</code>";
     if (header.sequencerSize) sequencer += " (" + std::to_string(*header.sequencerSize) + " bytes)";
     if (trace.sequencerStarted) {
@@ -272,7 +269,7 @@ std::string RenderHtml(const RunReport& report) {
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>installtrace report</title>\n<style>" +
-        std::string(Style) + "</style>\n</head>\n<body>\n<h1>installtrace report</h1>\n";
+        std::string(PageStyle) + Style + "</style>\n</head>\n<body>\n<h1>installtrace report</h1>\n";
     // Appended piece by piece: a long trace makes a page of many megabytes,
     // which is not copied whole again.
     out += RunVerdict(report);

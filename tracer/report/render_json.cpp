@@ -136,6 +136,14 @@ Json ItemJson(const RunReport& report, const ItemReport& item) {
 std::string RenderJson(const RunReport& report) {
     const Trace& trace = *report.trace;
     Json out;
+    // The machine and the run, where the trace names them (newer traces): the
+    // computer's name is Unicode text, the rest code page bytes.
+    const TraceHeader& header = trace.header;
+    if (header.computer) out["computer"] = *header.computer;
+    if (header.windowsVersion || header.windowsProduct)
+        out["windows"] = Json{{"version", header.windowsVersion ? Json(*header.windowsVersion) : Json(nullptr)},
+                              {"product", header.windowsProduct ? Bytes(*header.windowsProduct) : Json(nullptr)}};
+    if (header.run) out["run"] = Bytes(*header.run);
     out["complete"] = report.complete;
     out["wall_seconds"] = Seconds(report.totals.wall);
     out["sequencer_exit_code"] = OrNull(trace.sequencerExitCode);

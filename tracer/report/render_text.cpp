@@ -32,6 +32,15 @@ std::string Header(const RunReport& report) {
         state += "; installseq ENDED EARLY, at " + FormatSeconds(trace.sequencerEnd) +
                  ", before its last step (see the warnings)";
     Line(out, "trace", state);
+    // The machine and the run, as newer traces name them.
+    std::string machine = header.computer ? PrintableText(*header.computer) : "";
+    if (header.windowsVersion || header.windowsProduct) {
+        std::string windows = header.windowsProduct ? PrintableBytes(*header.windowsProduct) : "Windows";
+        if (header.windowsVersion) windows += " " + PrintableBytes(*header.windowsVersion);
+        machine += (machine.empty() ? "" : ", ") + windows;
+    }
+    if (header.run) machine += (machine.empty() ? "run " : ", run ") + PrintableBytes(*header.run);
+    if (!machine.empty()) Line(out, "machine", machine);
     std::string sequencer = PrintableBytes(header.sequencerPath);
     if (header.sequencerSize) sequencer += " (" + std::to_string(*header.sequencerSize) + " bytes)";
     if (trace.sequencerStarted) {

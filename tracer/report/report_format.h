@@ -30,3 +30,14 @@ struct SingleByteCodePage;
 // (Windows-1252 when none is given) and written as character references,
 // control characters (and bytes the code page has no character for) as \xNN.
 std::string HtmlBytes(const std::string& bytes, const SingleByteCodePage* codePage = nullptr);
+
+// Unicode text (UTF-8, such as the computer's name) for HTML: the markup
+// characters escaped, control characters and bytes that are not UTF-8 as \xNN.
+std::string HtmlText(const std::string& utf8);
+// The same for a terminal or a text file: control characters and bytes that
+// are not UTF-8 as \xNN, all else as it is.
+std::string PrintableText(const std::string& utf8);
+// Bytes in the traced machine's code page (Windows-1252 when none is given) as
+// UTF-8, for files read by other programs (summary.csv); control characters
+// are kept.
+std::string Utf8FromBytes(const std::string& bytes, const SingleByteCodePage* codePage = nullptr);

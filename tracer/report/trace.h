@@ -30,6 +30,13 @@ struct TraceHeader {
     // Whether Windows had a restart pending when the run began: not recorded
     // (older traces), or true, false or null (none of the markers could be read).
     bool restartRecorded = false;
+    // The machine and the run (missing in older traces): the computer's name
+    // as UTF-8 (not code page bytes), the run's id, Windows' version
+    // ("10.0.19045") and product name (code page bytes).
+    std::optional<std::string> computer;
+    std::optional<std::string> run;
+    std::optional<std::string> windowsVersion;
+    std::optional<std::string> windowsProduct;
     std::optional<bool> restartPending;
     std::vector<std::string> restartMarkers;  // the markers found set
 };

@@ -192,6 +192,28 @@ private:
     std::string& error_;
 };
 
+// The machine and the run, all optional: the computer's name is Unicode text
+// (UTF-8 here), not code page bytes.
+bool ReadMachine(LineFields& line, TraceHeader& header) {
+    const json* computer;
+    if (!line.Find("computer", false, computer)) return false;
+    if (computer && !computer->is_null()) {
+        if (!computer->is_string()) return line.Wrong("computer", "text or null");
+        header.computer = computer->get<std::string>();
+    }
+    if (!line.Text("run", header.run, true, false)) return false;
+    const json* windows;
+    if (!line.Find("windows", false, windows)) return false;
+    if (windows && !windows->is_null()) {
+        if (!windows->is_object()) return line.Wrong("windows", "an object");
+        LineFields fields = line.Inner(*windows, "windows");
+        if (!fields.Text("version", header.windowsVersion, true, false) ||
+            !fields.Text("product", header.windowsProduct, true, false))
+            return false;
+    }
+    return true;
+}
+
 bool ReadHeader(LineFields& line, TraceHeader& header) {
     std::optional<std::int64_t> format, bits, clock;
     if (!line.Whole("format", format, 0, 1000000, false)) return false;
@@ -252,7 +274,7 @@ bool ReadHeader(LineFields& line, TraceHeader& header) {
     if (!line.NullableBool("restart_pending", header.restartPending, false) ||
         !line.TextList("restart_markers", header.restartMarkers, false))
         return false;
-    return true;
+    return ReadMachine(line, header);
 }
 
 // The processes and windows as the lines go: which one a pid or a window

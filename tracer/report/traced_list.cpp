@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/profile/code_pages.h"
 
@@ -92,6 +94,25 @@ void ChooseCodePage(const TraceHeader& header, TracedList& out) {
 #endif
 }
 
+// The lists read last, by what they were read from (the Locale value, the
+// file's bytes, the code page): installtrace --summary reads thousands of
+// traces of mostly the same list, and each reading costs a scratch file.
+struct ReadList {
+    std::optional<std::string> locale, bytes;
+    unsigned codePage;
+    InstallList list;
+    InstallListSource source;
+};
+std::vector<ReadList> readLists;  // at most MostReadLists
+enum : size_t { MostReadLists = 16 };
+
+const ReadList* FindRead(const TraceHeader& header) {
+    for (const ReadList& read : readLists)
+        if (read.locale == header.locale && read.codePage == header.codePage && read.bytes == header.listBytes)
+            return &read;
+    return nullptr;
+}
+
 }  // namespace
 
 bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& error) {
@@ -100,6 +121,11 @@ bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& err
     char key[LanguageKeyCapacity + 1];
     KeyFromTrace(header, out, key);
     ChooseCodePage(header, out);
+    if (const ReadList* read = FindRead(header)) {
+        out.list = read->list;
+        out.source = read->source;
+        return true;
+    }
 
     std::string name;
     if (!MakeScratchFile(name)) {
@@ -112,6 +138,11 @@ bool ReadTracedList(const TraceHeader& header, TracedList& out, std::string& err
                                           : std::remove(name.c_str()) == 0;
     if (written) ReadInstallList(name.c_str(), key, out.list, &out.source);
     std::remove(name.c_str());
-    if (!written) error = "cannot write a temporary file to read the install list from";
-    return written;
+    if (!written) {
+        error = "cannot write a temporary file to read the install list from";
+        return false;
+    }
+    if (readLists.size() >= MostReadLists) readLists.erase(readLists.begin());
+    readLists.push_back(ReadList{header.locale, header.listBytes, header.codePage, out.list, out.source});
+    return true;
 }

@@ -9,15 +9,16 @@
 namespace {
 
 // The line's text with "event" and "t" first, so that a person reading the
-// file sees what each line is before its details.
-std::string LineText(const char* event, LONGLONG us, const nlohmann::json& fields) {
+// file sees what each line is before its details, and the run's identity
+// last.
+std::string LineText(const TraceFile& trace, const char* event, LONGLONG us, const nlohmann::json& fields) {
     char head[96];
     std::snprintf(head, sizeof head, "{\"event\":\"%s\",\"t\":%lld.%06lld", event, us / 1000000,
                   us % 1000000);
     std::string line = head;
     const std::string rest = JsonLine(fields);  // "{...}"
-    line += rest.size() > 2 ? "," + rest.substr(1) : "}";
-    return line + "\n";
+    if (rest.size() > 2) line += "," + rest.substr(1, rest.size() - 2);
+    return line + trace.identity + "}\n";
 }
 
 LONGLONG NextT(TraceFile& trace, LONGLONG atUs) {
@@ -67,6 +68,7 @@ bool CreateTraceFile(TraceFile& trace, const std::string& path, std::string& err
     trace.startCount = count.QuadPart;
     trace.lastUs = 0;
     trace.held.clear();
+    trace.identity.clear();
     trace.failed = false;
     trace.error.clear();
     return true;
@@ -84,7 +86,7 @@ LONGLONG TraceNowUs(const TraceFile& trace) {
 
 bool WriteEvent(TraceFile& trace, const char* event, const nlohmann::json& fields, LONGLONG atUs) {
     if (trace.failed) return false;
-    const std::string line = LineText(event, NextT(trace, atUs), fields);
+    const std::string line = LineText(trace, event, NextT(trace, atUs), fields);
     if (trace.held.empty()) return WriteLine(trace, line);
     trace.held.push_back(HeldLine{line, 0, trace.lastUs});
     return true;
@@ -102,11 +104,16 @@ void HoldStartLine(TraceFile& trace, DWORD pid, LONGLONG atUs) {
 bool ReleaseStartLine(TraceFile& trace, DWORD pid, const nlohmann::json& fields) {
     for (HeldLine& line : trace.held) {
         if (line.heldPid != pid) continue;
-        line.text = LineText(trace_event::ProcessStart, line.us, fields);
+        line.text = LineText(trace, trace_event::ProcessStart, line.us, fields);
         line.heldPid = 0;
         break;
     }
     return WriteReleased(trace);
+}
+
+void SetRunIdentity(TraceFile& trace, const nlohmann::json& identity) {
+    const std::string fields = JsonLine(identity);  // "{...}"
+    trace.identity = fields.size() > 2 ? "," + fields.substr(1, fields.size() - 2) : "";
 }
 
 void CloseTraceFile(TraceFile& trace) {

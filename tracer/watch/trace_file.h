@@ -23,6 +23,7 @@ struct TraceFile {
     LONGLONG frequency;     // QueryPerformanceFrequency
     LONGLONG lastUs;        // t of the last line: t never decreases
     std::vector<HeldLine> held;  // lines waiting behind a held process-start, in order
+    std::string identity;   // ",\"computer\":...,\"run\":...": ends every line
     bool failed;            // a write failed; nothing more is written
     std::string error;      // why, once failed
 };
@@ -49,5 +50,9 @@ bool WriteEvent(TraceFile& trace, const char* event, const nlohmann::json& field
 void HoldStartLine(TraceFile& trace, DWORD pid, LONGLONG atUs);
 // Gives the held line of pid its fields and writes what no longer waits.
 bool ReleaseStartLine(TraceFile& trace, DWORD pid, const nlohmann::json& fields);
+
+// The fields every line ends with from now on (RunIdentity), so that a line
+// shipped alone still names its machine and its run.
+void SetRunIdentity(TraceFile& trace, const nlohmann::json& identity);
 
 void CloseTraceFile(TraceFile& trace);

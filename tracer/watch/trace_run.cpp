@@ -188,6 +188,7 @@ TraceRunResult TraceRun(const TraceRunOptions& options) {
     SYSTEMTIME utc;
     GetSystemTime(&utc);
     const LONGLONG clockUs = CounterToUs(state.trace.startCount, state.trace.frequency);
+    SetRunIdentity(state.trace, RunIdentity(utc));
     if (!WriteEvent(state.trace, trace_event::TraceStart, TraceStartFields(sequencer, clockUs, utc), 0))
         return Abandon(state, options.traceFile, state.trace.error + "; nothing was started");
     state.port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);

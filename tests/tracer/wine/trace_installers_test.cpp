@@ -82,11 +82,11 @@ Json Entry(const char* change, const char* view, const char* key, Json name, Jso
 }
 
 // A software line without its event name and time.
+// A software line's entry: without what every line has (the event, its time,
+// the machine and the run) and the state before a change.
 Json EntryOf(const Json& line) {
     Json entry = line;
-    entry.erase("event");
-    entry.erase("t");
-    entry.erase("was");
+    for (const char* common : {"event", "t", "computer", "run", "was"}) entry.erase(common);
     return entry;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "tracer_wine.h"
@@ -150,7 +151,19 @@ TEST(TraceRun, RecordsEveryProcessAndWindowOfTheRun) {
     EXPECT_EQ(start["restart_pending"], false);
     EXPECT_EQ(start["restart_markers"], Json::array());
     EXPECT_EQ(trace.lines[2], (Json{{"event", "software-watch"}, {"t", trace.lines[2]["t"]},
-                                    {"entries", 0}, {"views", {"64", "32", "user"}}, {"error", nullptr}}));
+                                    {"entries", 0}, {"views", {"64", "32", "user"}}, {"error", nullptr},
+                                    {"computer", start["computer"]}, {"run", start["run"]}}));
+    // Every line names the machine (under Wine: the host's name) and the run,
+    // so that lines mixed with other machines' in a log pipeline still tell
+    // where they come from; the first line also names Windows.
+    EXPECT_TRUE(start["computer"].is_string() && !start["computer"].get<std::string>().empty()) << start;
+    EXPECT_TRUE(std::regex_match(start["run"].get<std::string>(), std::regex(R"(\d{8}T\d{6}Z-\d+)"))) << start;
+    EXPECT_TRUE(std::regex_match(start["windows"]["version"].get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")))
+        << start;
+    for (const Json& line : trace.lines) {
+        EXPECT_EQ(line["computer"], start["computer"]) << line;
+        EXPECT_EQ(line["run"], start["run"]) << line;
+    }
     EXPECT_TRUE(EventsOf(trace, "software").empty());
     // A dialog up 1.5 s is no window that waits for someone.
     EXPECT_TRUE(EventsOf(trace, "dialog").empty());
@@ -409,6 +422,10 @@ TEST(TraceRun, ARunThatCannotStartExitsWith2AndLeavesNoTrace) {
         {{"--sequencer", "C:\\tools\\notes.exe", "--out", "C:\\out2"}, "error 193"},
         {{"--out", "C:\\kept"}, "already exists"},
         {{"--out", "C:\\afile"}, "not a folder"},
+        // A folder that cannot be made: on a drive that is not there, on a
+        // share that cannot be reached.
+        {{"--out", "Q:\\lab\\PC-01"}, "Q:\\lab\\PC-01: "},
+        {{"--out", "\\\\noserver\\installs\\PC-01"}, "\\\\noserver\\installs\\PC-01: "},
         {{"--out"}, "needs a value"},
     };
     for (const Case& test : cases) {
