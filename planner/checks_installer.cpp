@@ -481,6 +481,8 @@ void TellEngineFromFile(StartedProgram& started) {
 void SetQuietLine(const CheckedCommand& command, StartedProgram& started, QuietTarget target,
                   bool responseFileThere) {
     if (started.starts == Starts::No || started.argumentsAt > command.line.size()) return;
+    // A comment written after the line is part of it: inline-comment comes first.
+    if (InlineCommentAt(command.line, true) != std::string::npos) return;
     const std::string arguments = command.line.substr(started.argumentsAt);
     std::string quiet;
     if (!QuietArguments(target, arguments, responseFileThere, &quiet)) return;
