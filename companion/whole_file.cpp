@@ -38,3 +38,18 @@ bool ReadWholeFile(const std::string& name, std::size_t maxBytes, const char* ki
     }
     return true;
 }
+
+bool WriteWholeFile(const std::filesystem::path& name, const std::string& data,
+                    std::string& reason) {
+    std::FILE* file = std::fopen(name.string().c_str(), "wb");
+    if (!file) {
+        reason = name.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    if (std::fclose(file) != 0 || !ok) {
+        reason = name.string() + ": cannot be written";
+        return false;
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 // Reads the file name into data, once, from start to end: a pipe or a device
@@ -11,3 +12,8 @@
 // be ("an install list") for those reasons.
 bool ReadWholeFile(const std::string& name, std::size_t maxBytes, const char* kind,
                    std::string& data, std::string& reason);
+
+// Writes data to the file name, made or emptied first; false with a short
+// reason (the name and why) when it cannot be opened or written whole.
+bool WriteWholeFile(const std::filesystem::path& name, const std::string& data,
+                    std::string& reason);

@@ -19,16 +19,7 @@ report=$1
 out=$2
 [ -f "$report" ] || { echo "$0: $report: no such file" >&2; exit 2; }
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  echo "report_screenshot: installing chromium"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    chromium fonts-dejavu-core >/dev/null
-  browser=$(command -v chromium)
-fi
+source "$(dirname "$0")/chromium.sh"
 
 # About the page's height: the header, the warnings, a timeline row per item
 # and an item section of some 12 lines each.

@@ -20,16 +20,7 @@ if [ -z "${INSTALLTRACE:-}" ]; then
   cmake --preset host >/dev/null
   cmake --build --preset host --target installtrace >/dev/null
 fi
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  echo "summary_browser_check: installing chromium"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    chromium fonts-dejavu-core >/dev/null
-  browser=$(command -v chromium)
-fi
+source scripts/chromium.sh
 
 work=$(mktemp -d /tmp/installtrace-summary-browser-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -89,20 +89,6 @@ bool ReadFile(const std::string& name, std::string& data, std::string& reason) {
     return ReadWholeFile(name, MaxTraceBytes, "a trace", data, reason);
 }
 
-bool WriteFile(const std::filesystem::path& name, const std::string& data, std::string& reason) {
-    std::FILE* file = std::fopen(name.string().c_str(), "wb");
-    if (!file) {
-        reason = name.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    if (std::fclose(file) != 0 || !ok) {
-        reason = name.string() + ": cannot be written";
-        return false;
-    }
-    return true;
-}
-
 // Makes the folder unless it is there; false with the reason.
 bool MakeFolder(const std::filesystem::path& dir, std::string& reason) {
     std::error_code error;
@@ -123,9 +109,9 @@ int WriteReports(const std::string& traceName, const std::string& trace,
     Reports reports;
     std::string error;
     if (!MakeReports(trace, reports, error)) return Fail(code, traceName + ": " + error);
-    if (!WriteFile(dir / "report.txt", reports.text, error) ||
-        !WriteFile(dir / "report.json", reports.json, error) ||
-        !WriteFile(dir / "report.html", reports.html, error))
+    if (!WriteWholeFile(dir / "report.txt", reports.text, error) ||
+        !WriteWholeFile(dir / "report.json", reports.json, error) ||
+        !WriteWholeFile(dir / "report.html", reports.html, error))
         return Fail(code, error);
     std::fwrite(reports.text.data(), 1, reports.text.size(), stdout);
     std::fflush(stdout);

@@ -82,20 +82,6 @@ void WalkTraces(const fs::path& dir, std::vector<std::string>& unlisted, const F
     for (const std::string& name : subfolders) WalkTraces(dir / name, unlisted, fold);
 }
 
-bool WriteWhole(const fs::path& name, const std::string& data, std::string& reason) {
-    std::FILE* file = std::fopen(name.string().c_str(), "wb");
-    if (!file) {
-        reason = name.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    if (std::fclose(file) != 0 || !ok) {
-        reason = name.string() + ": cannot be written";
-        return false;
-    }
-    return true;
-}
-
 // A path for an href: relative to the summary's folder, '/' between parts,
 // every byte but the unreserved ones percent-encoded.
 std::string Link(const fs::path& target, const fs::path& out) {
@@ -127,9 +113,9 @@ std::string ReportFor(const FoundTrace& found, const RunReport& report, const fs
     const fs::path dir = out / "reports" / fs::u8path(prefix) / fs::u8path(found.machine);
     fs::create_directories(dir, error);
     if (error ||
-        !WriteWhole(dir / "report.txt", RenderText(report), warning) ||
-        !WriteWhole(dir / "report.json", RenderJson(report), warning) ||
-        !WriteWhole(dir / "report.html", RenderHtml(report), warning)) {
+        !WriteWholeFile(dir / "report.txt", RenderText(report), warning) ||
+        !WriteWholeFile(dir / "report.json", RenderJson(report), warning) ||
+        !WriteWholeFile(dir / "report.html", RenderHtml(report), warning)) {
         if (error) warning = dir.string() + ": " + error.message();
         return "";
     }
@@ -286,7 +272,7 @@ int SummaryCommand(const std::vector<std::string>& folders, std::string out, std
     if (!Commit(outputs.Part("summary.csv"), dir / "summary.csv", error) ||
         !Commit(outputs.Part("summary.json"), dir / "summary.json", error) ||
         !Commit(outputs.Part("summary.html"), dir / "summary.html", error) ||
-        !WriteWhole(dir / "summary.txt", summary, error))
+        !WriteWholeFile(dir / "summary.txt", summary, error))
         return 2;
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
