@@ -172,7 +172,7 @@ std::string MatrixRow(const Fleet& fleet, const MachineRow& machine) {
 
 std::string MatrixHead(const Fleet& fleet) {
     std::string out = "<div class=\"box\"><table id=\"m\">\n<thead><tr><th data-t=\"s\">computer</th>"
-                      "<th data-t=\"s\">outcome</th><th data-t=\"n\">first logon</th><th data-t=\"s\">worst item</th>";
+                      "<th data-t=\"s\">outcome</th><th data-t=\"n\">first logon</th><th data-t=\"n\">worst item</th>";
     for (int column = 0; column < int(fleet.items.size()); ++column)
         out += "<th data-t=\"v\" title=\"" + HtmlBytes(fleet.items[column].commandLine, fleet.items[column].codePage) +
                "\">" + Count(column + 1) + "</th>";
