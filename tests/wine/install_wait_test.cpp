@@ -21,7 +21,7 @@ void ExpectHandedOverPromptly(const std::vector<LogEvent>& log, const std::strin
     const LogEvent* next = nullptr;
     for (const LogEvent& entry : log)
         if (entry.label == nextLabel && !next) next = &entry;
-    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, nullptr) << "nothing of " << nextLabel << " in the log, which holds:\n" << LogText(log);
     const double gap = MsBetween(end, *next);
     EXPECT_GE(gap, 0.0) << "the next item started while this one's processes ran";
     EXPECT_LT(gap, ItemCostMs);

@@ -137,7 +137,18 @@ int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
                      std::string* output) const {
     const std::string outFile = root_ + "/wine-output.txt";
     const auto start = std::chrono::steady_clock::now();
-    const int code = WaitForProcess(StartWineProcess(args, timeoutSeconds, outFile));
+    const pid_t pid = StartWineProcess(args, timeoutSeconds, outFile);
+    // What the prefix runs a second before the limit, while the program that
+    // ran into it is still there to be seen.
+    std::string beforeTheLimit;
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+        if (beforeTheLimit.empty() &&
+            std::chrono::steady_clock::now() - start >= std::chrono::seconds(timeoutSeconds - 1))
+            beforeTheLimit = RunningProcesses();
+        usleep(100 * 1000);
+    }
+    const int code = pid < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const auto took = std::chrono::steady_clock::now() - start;
     if (output) *output = SlurpFile(outFile);
     // 137 also comes from a test that kills the run on purpose: only a run
@@ -146,7 +157,8 @@ int WinePrefix::Wine(const std::vector<std::string>& args, int timeoutSeconds,
         std::string command;
         for (const std::string& arg : args) command += " " + arg;
         std::cerr << "wine" << command << ": no end within " << timeoutSeconds
-                  << " s; the prefix then ran:\n"
+                  << " s; a second before, the prefix ran:\n"
+                  << beforeTheLimit << "and then:\n"
                   << RunningProcesses();
     }
     return code;
@@ -303,12 +315,20 @@ std::string EnglishList(const std::vector<ListItem>& items) {
     return list;
 }
 
+std::string LogText(const std::vector<LogEvent>& log) {
+    std::string lines;
+    for (const LogEvent& entry : log)
+        lines += "  " + std::to_string(entry.us) + " " + entry.event + " " + entry.label + " " + entry.detail + "\n";
+    return lines;
+}
+
 const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,
                      const std::string& label) {
     for (const LogEvent& entry : log) {
         if (entry.event == event && entry.label == label) return entry;
     }
-    ADD_FAILURE() << "no \"" << event << " " << label << "\" in the log";
+    // The whole log, so that a failure tells what happened instead.
+    ADD_FAILURE() << "no \"" << event << " " << label << "\" in the log, which holds:\n" << LogText(log);
     static const LogEvent none{0, "", "", ""};
     return none;
 }

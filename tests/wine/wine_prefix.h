@@ -130,6 +130,8 @@ inline double MsBetween(const LogEvent& earlier, const LogEvent& later) {
 }
 
 // The first event with this event name and label; fails the test when absent.
+// The log as lines, for a failure's message.
+std::string LogText(const std::vector<LogEvent>& log);
 const LogEvent& Find(const std::vector<LogEvent>& log, const std::string& event,
                      const std::string& label);
 // Labels of the "start" events in order.
