@@ -18,15 +18,9 @@ if [ -z "${INSTALLTRACE:-}" ]; then
 fi
 work=$(mktemp -d /tmp/installtrace-summary-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# The report.html a whole run leaves beside its trace: made once, from the same trace data.
-for name in wine_mixed_run wine_sample_run sample_run; do
-  mkdir -p "$work/pages/$name"
-  cp "tests/tracer/data/$name.jsonl" "$work/pages/$name/trace.jsonl"
-  "$tool" --report "$work/pages/$name/trace.jsonl" >/dev/null
-done
 printf '%8s %10s %12s %14s %12s\n' machines seconds "ms/machine" "peak RSS (MB)" "summary (MB)"
 for n in "${sizes[@]}"; do
-  python3 bench/fleet_traces.py "$n" "$work/fleet-$n" --reports "$work"/pages/*/report.html
+  python3 bench/fleet_traces.py "$n" "$work/fleet-$n" --installtrace "$tool"
   sync
   /usr/bin/time -v "$tool" --summary "$work/fleet-$n" --out "$work/out-$n" >/dev/null 2>"$work/time-$n" || true
   seconds=$(awk -F': ' '/Elapsed/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; print s}' "$work/time-$n")

@@ -24,12 +24,7 @@ source scripts/chromium.sh
 
 work=$(mktemp -d /tmp/installtrace-summary-browser-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-for name in wine_mixed_run wine_sample_run sample_run; do
-  mkdir -p "$work/pages/$name"
-  cp "tests/tracer/data/$name.jsonl" "$work/pages/$name/trace.jsonl"
-  "$tool" --report "$work/pages/$name/trace.jsonl" >/dev/null
-done
-python3 bench/fleet_traces.py "$machines" "$work/fleet" --reports "$work"/pages/*/report.html
+python3 bench/fleet_traces.py "$machines" "$work/fleet" --installtrace "$tool"
 code=0
 "$tool" --summary "$work/fleet" --out "$work/summary" >/dev/null || code=$?
 [ "$code" -le 1 ] || { echo "summary_browser_check: installtrace --summary failed ($code)" >&2; exit 1; }
