@@ -16,3 +16,10 @@ code{font-family:Consolas,"DejaVu Sans Mono",monospace;font-size:13px;word-break
 .tag.not-reached{background:#a1887f}
 .scroll{overflow-x:auto}
 )";
+
+std::string PageStart(const std::string& title, const char* ownStyle) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" + title + "</title>\n<style>" + PageStyle + ownStyle +
+           "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
+}

@@ -3,4 +3,10 @@
 // verdict looks the same on both.
 #pragma once
 
+#include <string>
+
 extern const char PageStyle[];
+
+// The start of a page up to its first heading: the head with the shared style
+// and the page's own, then <body> and <h1>title</h1>.
+std::string PageStart(const std::string& title, const char* ownStyle);

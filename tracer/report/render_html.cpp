@@ -265,11 +265,7 @@ std::string ItemHtml(const RunReport& report, const ItemReport& item) {
 }  // namespace
 
 std::string RenderHtml(const RunReport& report) {
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>installtrace report</title>\n<style>" +
-        std::string(PageStyle) + Style + "</style>\n</head>\n<body>\n<h1>installtrace report</h1>\n";
+    std::string out = PageStart("installtrace report", Style);
     // Appended piece by piece: a long trace makes a page of many megabytes,
     // which is not copied whole again.
     out += RunVerdict(report);

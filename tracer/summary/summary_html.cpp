@@ -186,11 +186,7 @@ std::string SummaryHtmlRow(const Fleet& fleet, const MachineRow& machine) {
 }
 
 bool WriteSummaryHtml(std::FILE* out, const Fleet& fleet, std::FILE* rows) {
-    std::string head =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>installtrace summary</title>\n<style>" +
-        std::string(PageStyle) + Style + "</style>\n</head>\n<body>\n<h1>installtrace summary</h1>\n";
+    std::string head = PageStart("installtrace summary", Style);
     head += Whole(fleet);
     head += "<h2>Items</h2>\n" + Items(fleet);
     head += "<h2>Machines by items</h2>\n" + Legend() + MatrixHead(fleet);
