@@ -118,6 +118,11 @@ void CheckWait(const CheckContext& context, PlannedItem& item);
 // The follow-up of an item whose checks have run.
 FollowUp FollowUpOf(const CheckContext& context, const PlannedItem& item);
 
+// The extension of the file Windows opens for a program's name: the periods
+// and blanks at the end of a name are removed (setup.msi. opens setup.msi;
+// measured under Wine too), lower-cased; empty without one.
+std::string ExtensionOf(const std::string& program);
+
 // Shared wording.
 std::string Quote(const std::string& text);
 std::string Trimmed(const std::string& text);  // blanks around it removed

@@ -61,16 +61,6 @@ const FileKind NotPrograms[] = {
     {".url", "an Internet shortcut", Runner::Shortcut},
 };
 
-// The extension of the file Windows opens: the periods and blanks at the end
-// of a name are removed (setup.msi. opens setup.msi; measured under Wine
-// too), lower-cased; empty without one.
-std::string ExtensionOf(const std::string& program) {
-    std::string name = FileNameOf(program);
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? "" : LowerAscii(name.substr(dot));
-}
-
 // What the item's program is if it is no program: by its name, or with
 // --root by its content (a package named setup.exe is still a package:
 // Windows goes by the content, and fails with error 193 here as well,
@@ -577,4 +567,11 @@ void CheckInstaller(const CheckContext& context, const CheckedCommand& command,
         if (started.engineKind == InstallShieldKind::Msi)
             CheckRestart(context, command, started, QuietTarget::InstallShieldMsi, arguments);
     }
+}
+
+std::string ExtensionOf(const std::string& program) {
+    std::string name = FileNameOf(program);
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "" : LowerAscii(name.substr(dot));
 }

@@ -29,12 +29,6 @@ std::string ShellCommandOf(const std::string& line) {
     return "";
 }
 
-std::string ExtensionOf(const std::string& program) {
-    const std::string name = LowerAscii(FileNameOf(program));
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? "" : name.substr(dot);
-}
-
 bool IsShell(const StartedProgram& started) {
     return started.starts != Starts::No && LowerAscii(FileNameOf(started.program)) == "cmd.exe";
 }
